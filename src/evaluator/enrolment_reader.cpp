@@ -1,0 +1,33 @@
+#include <string>
+
+#include "evaluator/scanner.h"
+#include "evaluator/timetable_evaluator.h"
+
+namespace exameval {
+
+void TimetableEvaluator::readStudents(const FileContent& file) {
+  // Each pair needs at least four bytes ("a 1\n"), which bounds what to reserve;
+  // untouched reserved memory costs nothing.
+  roster_.reserve(file.text.size() / 4 + 1, file.text.size() / 4 + 1, file.text.size() / 2 + 1);
+  Scanner scanner(file.text, file.name);
+  std::string_view previous;
+  bool first = true;
+  ExamNumber largest = 0;
+  while (!scanner.atEnd()) {
+    const std::string_view identifier = scanner.readWord();
+    const ExamNumber exam = scanner.readExamNumber("an exam number");
+    if (exam > largest) largest = exam;
+    // A student is a run of consecutive pairs with the same identifier.
+    if (first || identifier != previous) {
+      roster_.appendCopy({identifier, {&exam, 1}});
+      previous = identifier;
+      first = false;
+    } else {
+      roster_.addExamToLast(exam);
+    }
+  }
+  studentCount_ = static_cast<std::int64_t>(roster_.size());
+  coverExam(largest);
+}
+
+}  // namespace exameval

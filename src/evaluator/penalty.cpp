@@ -1,0 +1,74 @@
+// The proximity penalty: a clash costs kClashPenalty for the whole exam,
+// exams 1 to 5 periods apart cost 16 to 1 per shared student record, divided
+// by the number of records. The double operations and their order are fixed:
+// one division per conflict entry, entries in list order, exams ascending,
+// then the halving that counts every pair once.
+#include "evaluator/penalty.h"
+
+#include <vector>
+
+#include "evaluator/constants.h"
+#include "evaluator/timetable_evaluator.h"
+
+namespace exameval {
+
+double gapBetween(std::int64_t period, std::int64_t other, std::int64_t periodCount) {
+  if (other == period) return kClashPenalty;
+  const std::int64_t distance = other > period ? other - period : period - other;
+  if (distance > kProximityWindow) return kOutsideWindow;
+  const bool inside = other < period ? other >= 0 : other <= periodCount - 1;
+  return inside ? static_cast<double>(distance - 1) : kOutsideWindow;
+}
+
+double proximityWeight(double gapIndex) {
+  static constexpr double kWeights[kProximityWindow] = {16.0, 8.0, 4.0, 2.0, 1.0};
+  return kWeights[static_cast<int>(gapIndex)];
+}
+
+namespace {
+
+Period periodIn(const std::vector<Period>& periods, ExamNumber exam) {
+  const auto index = static_cast<std::size_t>(exam);
+  return index < periods.size() ? periods[index] : kUnassignedPeriod;
+}
+
+double shareOf(const ExamCountList& list, Period period, const std::vector<Period>& periods,
+               std::int32_t periodCount, double students) {
+  double sum = 0.0;
+  for (const ExamCountEntry& entry : list.entries()) {
+    const double gap = gapBetween(period, periodIn(periods, entry.exam), periodCount);
+    if (gap == kOutsideWindow) continue;
+    if (gap == kClashPenalty) return kClashPenalty;
+    const double term = static_cast<double>(entry.count) * proximityWeight(gap) / students;
+    sum = term + sum;
+  }
+  return sum;
+}
+
+}  // namespace
+
+double penaltyFor(const TimetableEvaluator& evaluator, const std::vector<Period>& periods) {
+  const double students = static_cast<double>(evaluator.studentCount());
+  double sum = 0.0;
+  for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
+    const Period period = periodIn(periods, exam);
+    if (period == kUnassignedPeriod) return kClashPenalty;
+    sum = shareOf(evaluator.conflictList(exam), period, periods, evaluator.periodCount(),
+                  students) +
+          sum;
+  }
+  return sum * 0.5;
+}
+
+double TimetableEvaluator::computePenalty() const { return penaltyFor(*this, periodTable_); }
+
+double TimetableEvaluator::examPenalty(Period period, ExamNumber exam) const {
+  return shareOf(conflictList(exam), period, periodTable_, periodCount_,
+                 static_cast<double>(studentCount_));
+}
+
+double TimetableEvaluator::periodGap(Period period, ExamNumber other) const {
+  return gapBetween(period, periodOf(other), periodCount_);
+}
+
+}  // namespace exameval

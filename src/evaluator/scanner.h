@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lists/exam_count_list.h"
+
+namespace exameval {
+
+// Reads white-space separated tokens from the whole text of one input file, the
+// way scanf's "%d" and "%s" would, and knows the line of every token.
+//
+// A number is an optional sign and decimal digits; it ends at the first other
+// character, which stays for the next read (so "12abc" gives 12, then "abc").
+// A word is a run of characters other than white space. Every read that cannot
+// deliver what is expected throws an InputError naming the file and the line.
+class Scanner {
+ public:
+  Scanner(std::string_view text, std::string_view fileName)
+      : begin_(text.data()),
+        pos_(text.data()),
+        end_(text.data() + text.size()),
+        fileName_(fileName) {}
+
+  // Skips white space; true when nothing else is left.
+  bool atEnd() {
+    while (pos_ != end_ && isSpace(*pos_)) {
+      if (*pos_ == '\n') ++line_;
+      ++pos_;
+    }
+    return pos_ == end_;
+  }
+
+  // Reads a signed 32-bit integer. `what` names it in messages ("the period"),
+  // followed by " of exam N" when ofExam is 0 or more.
+  std::int32_t readInt(std::string_view what, ExamNumber ofExam = -1) {
+    if (atEnd()) failExpected(what, ofExam);
+    tokenStart_ = pos_;
+    const char* p = pos_;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (p == end_ || !isDigit(*p)) failExpected(what, ofExam);
+    std::uint64_t value = 0;
+    const std::uint64_t limit = negative ? 2147483648U : 2147483647U;
+    do {
+      value = value * 10 + static_cast<unsigned char>(*p - '0');
+      if (value > limit) failOutOfRange(what, ofExam, "from -2147483648 to 2147483647");
+      ++p;
+    } while (p != end_ && isDigit(*p));
+    pos_ = p;
+    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
+                    : static_cast<std::int32_t>(value);
+  }
+
+  // Reads an exam number: an integer from 0 to kMaxExamNumber.
+  ExamNumber readExamNumber(std::string_view what);
+
+  // Precondition: atEnd() returned false.
+  std::string_view readWord() {
+    const char* start = pos_;
+    while (pos_ != end_ && !isSpace(*pos_)) ++pos_;
+    return {start, static_cast<std::size_t>(pos_ - start)};
+  }
+
+  // Line of the last token read, or of the place where reading stands.
+  std::size_t line() const { return line_; }
+  std::string_view fileName() const { return fileName_; }
+
+  // Throws "FILE:LINE: expected WHAT, found X" for the token at the current place.
+  [[noreturn]] void failExpected(std::string_view what, ExamNumber ofExam = -1) const;
+  // Throws "FILE:LINE: expected WHAT RANGE, found X" for the token just begun.
+  [[noreturn]] void failOutOfRange(std::string_view what, ExamNumber ofExam,
+                                   std::string_view range) const;
+
+  // A token quoted for a message: escapes bytes that are not printable and cuts
+  // long tokens, so that binary garbage gives a readable line.
+  static std::string quote(std::string_view token);
+
+ private:
+  static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+  std::string location() const;
+  static std::string describe(std::string_view what, ExamNumber ofExam);
+  std::string tokenAt(const char* start) const;
+
+  const char* begin_;
+  const char* pos_;
+  const char* end_;
+  const char* tokenStart_ = nullptr;
+  std::size_t line_ = 1;
+  std::string_view fileName_;
+};
+
+}  // namespace exameval

@@ -1,0 +1,78 @@
+#include "evaluator/timetable_evaluator.h"
+
+#include <algorithm>
+#include <string>
+
+#include "evaluator/errors.h"
+
+namespace exameval {
+
+double TimetableEvaluator::run(const InputSource& source) {
+  readPeriodCount(source);
+  readExams(source);
+  readStudents(source);
+  buildConflictGraph();
+  const FileContent solution = source.load(InputFile::solution);
+  readSolution(solution);
+  requireAllPlaced(solution);
+  return computePenalty();
+}
+
+void TimetableEvaluator::readPeriodCount(const InputSource& source) {
+  readPeriodCount(source.load(InputFile::period));
+}
+
+void TimetableEvaluator::readExams(const InputSource& source) {
+  readExams(source.load(InputFile::exam));
+}
+
+void TimetableEvaluator::readStudents(const InputSource& source) {
+  readStudents(source.load(InputFile::enrolment));
+}
+
+void TimetableEvaluator::readSolution(const InputSource& source) {
+  readSolution(source.load(InputFile::solution));
+}
+
+void TimetableEvaluator::requireAllPlaced(const FileContent& solution) const {
+  const std::vector<ExamNumber> unplaced = unplacedExams();
+  if (unplaced.empty()) return;
+  std::string message = solution.name + ": exam " + std::to_string(unplaced.front()) +
+                        " has no period (" + std::to_string(unplaced.size()) + " of " +
+                        std::to_string(examCount_) + " exams unplaced)";
+  throw InputError(message, kStatusUnplaced);
+}
+
+std::vector<ExamNumber> TimetableEvaluator::unplacedExams() const {
+  std::vector<ExamNumber> unplaced;
+  for (ExamNumber exam = 1; exam <= examCount_; ++exam) {
+    if (periodOf(exam) == kUnassignedPeriod) unplaced.push_back(exam);
+  }
+  return unplaced;
+}
+
+const ExamCountList& TimetableEvaluator::conflictList(ExamNumber exam) const {
+  static const ExamCountList kEmpty;
+  const auto index = static_cast<std::size_t>(exam);
+  return exam >= 0 && index < conflictLists_.size() ? conflictLists_[index] : kEmpty;
+}
+
+Period TimetableEvaluator::periodOf(ExamNumber exam) const {
+  const auto index = static_cast<std::size_t>(exam);
+  return exam >= 0 && index < periodTable_.size() ? periodTable_[index] : kUnassignedPeriod;
+}
+
+std::int32_t TimetableEvaluator::examValue(ExamNumber exam) const {
+  const auto index = static_cast<std::size_t>(exam);
+  return exam >= 0 && index < examValues_.size() ? examValues_[index] : 0;
+}
+
+void TimetableEvaluator::coverExam(ExamNumber exam) {
+  const std::size_t needed = static_cast<std::size_t>(exam) + 1;
+  if (needed <= tableSize_) return;
+  tableSize_ = needed;
+  periodTable_.resize(tableSize_, kUnassignedPeriod);
+  examValues_.resize(tableSize_, 0);
+}
+
+}  // namespace exameval

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "evaluator/constants.h"
+#include "evaluator/input_source.h"
+#include "lists/exam_count_list.h"
+#include "lists/student_roster.h"
+
+namespace exameval {
+
+// Owns every table of one evaluation and runs its fixed sequence of steps:
+// period count, exams, students, conflict graph, solution, penalty.
+//
+// Per-exam tables cover exam numbers 0 to the largest that the instance uses
+// (examCount and every exam number read), never more than kMaxExamNumber.
+class TimetableEvaluator {
+ public:
+  TimetableEvaluator() = default;
+  TimetableEvaluator(const TimetableEvaluator&) = delete;
+  TimetableEvaluator& operator=(const TimetableEvaluator&) = delete;
+  virtual ~TimetableEvaluator() = default;
+
+  // Runs every step and returns the penalty. Throws OpenFailure for a file that
+  // cannot be opened, InputError for malformed content (status 2) or for exams
+  // left without a period (status 3).
+  double run(const InputSource& source);
+
+  void readPeriodCount(const InputSource& source);
+  void readExams(const InputSource& source);
+  void readStudents(const InputSource& source);
+  void buildConflictGraph();
+  void readSolution(const InputSource& source);
+
+  void readPeriodCount(const FileContent& file);
+  void readExams(const FileContent& file);
+  void readStudents(const FileContent& file);
+  void readSolution(const FileContent& file);
+
+  // The total penalty, or kClashPenalty when an exam among 1 to examCount has
+  // no period (run reports those as an error before it gets here).
+  double computePenalty() const;
+  // The share of exam (in period) over its conflict list, or kClashPenalty.
+  double examPenalty(Period period, ExamNumber exam) const;
+  // Gap index 0..4 as a double, kOutsideWindow, or kClashPenalty.
+  double periodGap(Period period, ExamNumber other) const;
+
+  // Exams among 1 to examCount without a period, ascending.
+  std::vector<ExamNumber> unplacedExams() const;
+  // Throws the status-3 InputError when unplacedExams() is not empty.
+  void requireAllPlaced(const FileContent& solution) const;
+
+  std::int32_t periodCount() const { return periodCount_; }
+  std::int32_t examCount() const { return examCount_; }
+  std::int64_t studentCount() const { return studentCount_; }
+  const StudentRoster& roster() const { return roster_; }
+  // Entries (b, n): exam b shares n student records with exam, in first-met order.
+  const ExamCountList& conflictList(ExamNumber exam) const;
+  Period periodOf(ExamNumber exam) const;
+  std::int32_t examValue(ExamNumber exam) const;
+  // One past the largest exam number that any table covers.
+  std::size_t tableSize() const { return tableSize_; }
+  const std::vector<Period>& periodTable() const { return periodTable_; }
+  const std::vector<std::int32_t>& examValues() const { return examValues_; }
+
+ private:
+  void coverExam(ExamNumber exam);
+
+  std::vector<ExamCountList> conflictLists_;
+  std::vector<Period> periodTable_;
+  std::int64_t studentCount_ = 0;
+  std::int32_t examCount_ = 0;
+  std::int32_t periodCount_ = 0;
+  StudentRoster roster_;
+  std::vector<std::int32_t> examValues_;
+  std::size_t tableSize_ = 0;
+};
+
+// The penalty of the evaluator's instance under another period table (one
+// period per exam number; numbers beyond its end count as unplaced). Used to
+// score several solutions of one instance.
+double penaltyFor(const TimetableEvaluator& evaluator, const std::vector<Period>& periods);
+
+}  // namespace exameval

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lists/exam_count_list.h"
+
+namespace exameval {
+
+// One student record: an identifier and the exams of one run of consecutive
+// enrolment pairs, in file order (an exam named twice stands twice). A view into
+// the roster (or, as a source for appendCopy, into the caller's data).
+struct StudentRecord {
+  std::string_view identifier;
+  std::span<const ExamNumber> exams;
+};
+
+// The student records of an instance in file order. All records share flat
+// arrays, so a roster of a million students costs a handful of allocations.
+class StudentRoster {
+ public:
+  // Appends a new record holding copies of source's identifier and exams.
+  void appendCopy(const StudentRecord& source);
+  // Precondition: size() > 0. No test whether the last record already has exam.
+  void addExamToLast(ExamNumber exam) {
+    exams_.push_back(exam);
+    ++examEnds_.back();
+  }
+
+  // Precondition: index < size(). The views stay valid until the roster changes.
+  StudentRecord recordAt(std::size_t index) const;
+  std::span<const ExamNumber> examsAt(std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : examEnds_[index - 1];
+    return {exams_.data() + begin, examEnds_[index] - begin};
+  }
+
+  std::size_t size() const { return examEnds_.size(); }
+  // Number of enrolments over all records.
+  std::size_t enrolmentCount() const { return exams_.size(); }
+  void clear();
+  // Capacity hints for a reader that knows roughly how much is coming.
+  void reserve(std::size_t records, std::size_t enrolments, std::size_t identifierBytes);
+
+ private:
+  std::vector<ExamNumber> exams_;
+  std::vector<std::size_t> examEnds_;  // end of each record's exams in exams_
+  std::string identifiers_;
+  std::vector<std::size_t> identifierEnds_;
+};
+
+}  // namespace exameval
