@@ -1,5 +1,6 @@
 #include "evaluator/fixed_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -103,7 +104,11 @@ std::string exactDecimal(double value) {
   std::string digits = number.digits();
   if (digits.size() <= fractionDigits) digits.insert(0, fractionDigits + 1 - digits.size(), '0');
   const std::size_t intDigits = digits.size() - fractionDigits;
-  return digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+  // The mantissa's trailing zero bits leave trailing zero digits: drop them.
+  const std::size_t last = digits.find_last_not_of('0');
+  const std::size_t end = last == std::string::npos ? intDigits : std::max(intDigits, last + 1);
+  if (end == intDigits) return digits.substr(0, intDigits);
+  return digits.substr(0, intDigits) + "." + digits.substr(intDigits, end - intDigits);
 }
 
 std::string formatFixed6(double value) {
@@ -112,8 +117,8 @@ std::string formatFixed6(double value) {
   if (std::isinf(value)) return sign + "inf";
 
   const std::string exact = exactDecimal(std::fabs(value));
-  const std::size_t point = exact.find('.');
-  std::string digits = exact.substr(0, point) + exact.substr(point + 1);
+  const std::size_t point = std::min(exact.find('.'), exact.size());
+  std::string digits = exact.substr(0, point) + exact.substr(std::min(point + 1, exact.size()));
   std::size_t intDigits = point;
 
   const std::size_t firstSignificant = digits.find_first_not_of('0');

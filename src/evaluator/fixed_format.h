@@ -11,9 +11,9 @@ namespace exameval {
 // Infinities and NaN print as "inf", "-inf" and "nan".
 std::string formatFixed6(double value);
 
-// The exact decimal expansion of a finite double's magnitude: all digits of the
-// integer part (at least one), a '.', and every digit of the fraction (none
-// for an integer). Used by formatFixed6 and to show a value exactly.
+// The exact decimal expansion of a finite double's magnitude: the digits of the
+// integer part (at least one), then, when there is a fraction, a '.' and every
+// digit of it. Used by formatFixed6 and to show a value exactly.
 std::string exactDecimal(double value);
 
 }  // namespace exameval

@@ -28,7 +28,9 @@ class Descriptor {
   int fd_;
 };
 
-std::size_t indexOf(InputFile file) { return static_cast<std::size_t>(file); }
+std::size_t indexOf(InputFile file) {
+  return static_cast<std::size_t>(file);
+}
 
 }  // namespace
 
@@ -79,9 +81,8 @@ const char* InputSource::extension(InputFile file) {
 }
 
 int InputSource::openFailureStatus(InputFile file) {
-  return file == InputFile::period || file == InputFile::solution
-             ? kStatusPeriodOrSolutionUnopened
-             : kStatusExamOrEnrolmentUnopened;
+  return file == InputFile::period || file == InputFile::solution ? kStatusPeriodOrSolutionUnopened
+                                                                  : kStatusExamOrEnrolmentUnopened;
 }
 
 FileContent InputSource::load(InputFile file) const {

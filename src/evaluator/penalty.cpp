@@ -53,14 +53,16 @@ double penaltyFor(const TimetableEvaluator& evaluator, const std::vector<Period>
   for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
     const Period period = periodIn(periods, exam);
     if (period == kUnassignedPeriod) return kClashPenalty;
-    sum = shareOf(evaluator.conflictList(exam), period, periods, evaluator.periodCount(),
-                  students) +
-          sum;
+    sum =
+        shareOf(evaluator.conflictList(exam), period, periods, evaluator.periodCount(), students) +
+        sum;
   }
   return sum * 0.5;
 }
 
-double TimetableEvaluator::computePenalty() const { return penaltyFor(*this, periodTable_); }
+double TimetableEvaluator::computePenalty() const {
+  return penaltyFor(*this, periodTable_);
+}
 
 double TimetableEvaluator::examPenalty(Period period, ExamNumber exam) const {
   return shareOf(conflictList(exam), period, periodTable_, periodCount_,

@@ -88,8 +88,7 @@ std::string Scanner::describe(std::string_view what, ExamNumber ofExam) {
 }
 
 void Scanner::failExpected(std::string_view what, ExamNumber ofExam) const {
-  throw InputError(location() + "expected " + describe(what, ofExam) + ", found " +
-                   tokenAt(pos_));
+  throw InputError(location() + "expected " + describe(what, ofExam) + ", found " + tokenAt(pos_));
 }
 
 void Scanner::failOutOfRange(std::string_view what, ExamNumber ofExam,

@@ -21,6 +21,8 @@ class TimetableEvaluator {
   TimetableEvaluator() = default;
   TimetableEvaluator(const TimetableEvaluator&) = delete;
   TimetableEvaluator& operator=(const TimetableEvaluator&) = delete;
+  TimetableEvaluator(TimetableEvaluator&&) = default;
+  TimetableEvaluator& operator=(TimetableEvaluator&&) = default;
   virtual ~TimetableEvaluator() = default;
 
   // Runs every step and returns the penalty. Throws OpenFailure for a file that

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "evaluator/timetable_evaluator.h"
+
+namespace exameval {
+namespace {
+
+using Entries = std::vector<ExamCountEntry>;
+
+// Each record is one student; identifiers are made distinct from neighbours.
+TimetableEvaluator graphOf(const std::vector<std::vector<ExamNumber>>& records) {
+  std::string text;
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    for (const ExamNumber exam : records[r]) {
+      text += "s" + std::to_string(r) + " " + std::to_string(exam) + "\n";
+    }
+  }
+  TimetableEvaluator evaluator;
+  evaluator.readStudents(FileContent{"t.stu", text});
+  evaluator.buildConflictGraph();
+  return evaluator;
+}
+
+Entries listOf(const TimetableEvaluator& evaluator, ExamNumber exam) {
+  const auto entries = evaluator.conflictList(exam).entries();
+  return {entries.begin(), entries.end()};
+}
+
+TEST(ConflictGraph, EntriesStandInFirstMetOrderWithSharedCounts) {
+  EXPECT_TRUE(listOf(graphOf({}), 1).empty());
+  EXPECT_TRUE(listOf(graphOf({{1}, {2}}), 1).empty());
+
+  const auto three = graphOf({{1, 2, 3}});
+  EXPECT_EQ(listOf(three, 1), (Entries{{2, 1}, {3, 1}}));
+  EXPECT_EQ(listOf(three, 2), (Entries{{1, 1}, {3, 1}}));
+  EXPECT_EQ(listOf(three, 3), (Entries{{1, 1}, {2, 1}}));
+
+  const auto both = graphOf({{1, 2}, {2, 1}});
+  EXPECT_EQ(listOf(both, 1), (Entries{{2, 2}}));
+  EXPECT_EQ(listOf(both, 2), (Entries{{1, 2}}));
+
+  EXPECT_EQ(listOf(graphOf({{1, 3}, {1, 2}}), 1), (Entries{{3, 1}, {2, 1}}));
+
+  const auto mixed = graphOf({{4, 2}, {2, 7, 4}});
+  EXPECT_EQ(listOf(mixed, 4), (Entries{{2, 2}, {7, 1}}));
+  EXPECT_EQ(listOf(mixed, 2), (Entries{{4, 2}, {7, 1}}));
+  EXPECT_EQ(listOf(mixed, 7), (Entries{{2, 1}, {4, 1}}));
+}
+
+TEST(ConflictGraph, RepeatedExamsCountByMultiplicity) {
+  const auto twice = graphOf({{1, 1, 2}});
+  EXPECT_EQ(listOf(twice, 1), (Entries{{1, 2}, {2, 2}}));
+  EXPECT_EQ(listOf(twice, 2), (Entries{{1, 2}}));
+  EXPECT_EQ(listOf(graphOf({{1, 1, 1}}), 1), (Entries{{1, 6}}));
+
+  // 100000 enrolments of one exam: m * (m - 1) is far beyond 32 bits.
+  const auto many = graphOf({std::vector<ExamNumber>(100000, 3)});
+  EXPECT_EQ(listOf(many, 3), (Entries{{3, 9999900000}}));
+}
+
+TEST(ConflictGraph, SplitStudentsShareNothing) {
+  TimetableEvaluator evaluator;
+  evaluator.readStudents(FileContent{"t.stu", "A 1\nB 5\nA 2\n"});
+  evaluator.buildConflictGraph();
+  EXPECT_TRUE(listOf(evaluator, 1).empty());
+  EXPECT_TRUE(listOf(evaluator, 2).empty());
+}
+
+// Every ordered pair of positions of every record, with a linear search of the
+// list: slow and plainly the definition.
+std::vector<ExamCountList> referenceGraph(const StudentRoster& roster, std::size_t tableSize) {
+  std::vector<ExamCountList> lists(tableSize);
+  for (std::size_t r = 0; r < roster.size(); ++r) {
+    const auto exams = roster.examsAt(r);
+    for (std::size_t j = 0; j < exams.size(); ++j) {
+      for (std::size_t k = 0; k < exams.size(); ++k) {
+        if (j == k) continue;
+        ExamCountList& list = lists[static_cast<std::size_t>(exams[j])];
+        if (!list.incrementIfPresent(exams[k])) list.append(exams[k], 1);
+      }
+    }
+  }
+  return lists;
+}
+
+TEST(ConflictGraph, MatchesThePairByPairDefinitionOnRandomRosters) {
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 200; ++round) {
+    const int exams = 1 + static_cast<int>(random() % 30);
+    std::vector<std::vector<ExamNumber>> records(random() % 40);
+    for (auto& record : records) {
+      record.resize(random() % 8);
+      // Small exam ranges make repeated exams within a record common.
+      for (auto& exam : record) exam = static_cast<ExamNumber>(random() % exams);
+    }
+    const auto evaluator = graphOf(records);
+    const auto expected = referenceGraph(evaluator.roster(), evaluator.tableSize());
+    for (std::size_t exam = 0; exam < expected.size(); ++exam) {
+      const auto want = expected[exam].entries();
+      ASSERT_EQ(listOf(evaluator, static_cast<ExamNumber>(exam)), Entries(want.begin(), want.end()))
+          << "round " << round << ", exam " << exam;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace exameval
