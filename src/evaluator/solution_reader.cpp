@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -6,29 +7,36 @@
 
 namespace exameval {
 
-void TimetableEvaluator::readSolution(const FileContent& file) {
+std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount) {
   struct Placement {
     ExamNumber exam;
     Period period;
   };
   std::vector<Placement> placements;
-  placements.reserve(static_cast<std::size_t>(examCount_));
+  placements.reserve(static_cast<std::size_t>(std::max(examCount, 0)));
   ExamNumber largest = 0;
   Scanner scanner(file.text, file.name);
   // Only the first examCount pairs are read; the rest of the file is ignored.
   // A file that ends between two pairs is no error here: the exams that it
   // leaves out stay unplaced.
-  for (std::int32_t read = 0; read < examCount_ && !scanner.atEnd(); ++read) {
+  for (std::int32_t read = 0; read < examCount && !scanner.atEnd(); ++read) {
     const ExamNumber exam = scanner.readExamNumber("an exam number");
     const Period period = scanner.readInt("the period", exam);
     placements.push_back({exam, period});
-    if (exam > largest) largest = exam;
+    largest = std::max(largest, exam);
   }
-  coverExam(largest);
+  std::vector<Period> periods(static_cast<std::size_t>(largest) + 1, kUnassignedPeriod);
   // The later pair for an exam wins.
   for (const Placement& placement : placements) {
-    periodTable_[static_cast<std::size_t>(placement.exam)] = placement.period;
+    periods[static_cast<std::size_t>(placement.exam)] = placement.period;
   }
+  return periods;
+}
+
+void TimetableEvaluator::readSolution(const FileContent& file) {
+  periodTable_ = readPeriods(file, examCount_);
+  coverExam(static_cast<ExamNumber>(periodTable_.size() - 1));
+  periodTable_.resize(tableSize_, kUnassignedPeriod);
 }
 
 }  // namespace exameval

@@ -34,8 +34,9 @@ void TimetableEvaluator::readSolution(const InputSource& source) {
   readSolution(source.load(InputFile::solution));
 }
 
-void TimetableEvaluator::requireAllPlaced(const FileContent& solution) const {
-  const std::vector<ExamNumber> unplaced = unplacedExams();
+void TimetableEvaluator::requireAllPlaced(const FileContent& solution,
+                                          const std::vector<Period>& periods) const {
+  const std::vector<ExamNumber> unplaced = unplacedExams(periods);
   if (unplaced.empty()) return;
   std::string message = solution.name + ": exam " + std::to_string(unplaced.front()) +
                         " has no period (" + std::to_string(unplaced.size()) + " of " +
@@ -43,10 +44,12 @@ void TimetableEvaluator::requireAllPlaced(const FileContent& solution) const {
   throw InputError(message, kStatusUnplaced);
 }
 
-std::vector<ExamNumber> TimetableEvaluator::unplacedExams() const {
+std::vector<ExamNumber> TimetableEvaluator::unplacedExams(
+    const std::vector<Period>& periods) const {
   std::vector<ExamNumber> unplaced;
   for (ExamNumber exam = 1; exam <= examCount_; ++exam) {
-    if (periodOf(exam) == kUnassignedPeriod) unplaced.push_back(exam);
+    const auto index = static_cast<std::size_t>(exam);
+    if (index >= periods.size() || periods[index] == kUnassignedPeriod) unplaced.push_back(exam);
   }
   return unplaced;
 }

@@ -49,10 +49,15 @@ class TimetableEvaluator {
   // Gap index 0..4 as a double, kOutsideWindow, or kClashPenalty.
   double periodGap(Period period, ExamNumber other) const;
 
-  // Exams among 1 to examCount without a period, ascending.
-  std::vector<ExamNumber> unplacedExams() const;
-  // Throws the status-3 InputError when unplacedExams() is not empty.
-  void requireAllPlaced(const FileContent& solution) const;
+  // Exams among 1 to examCount without a period in periods (or, without an
+  // argument, in the period table), ascending.
+  std::vector<ExamNumber> unplacedExams() const { return unplacedExams(periodTable_); }
+  std::vector<ExamNumber> unplacedExams(const std::vector<Period>& periods) const;
+  // Throws the status-3 InputError, naming the solution file, when exams are unplaced.
+  void requireAllPlaced(const FileContent& solution) const {
+    requireAllPlaced(solution, periodTable_);
+  }
+  void requireAllPlaced(const FileContent& solution, const std::vector<Period>& periods) const;
 
   std::int32_t periodCount() const { return periodCount_; }
   std::int32_t examCount() const { return examCount_; }
@@ -80,9 +85,15 @@ class TimetableEvaluator {
   std::size_t tableSize_ = 0;
 };
 
+// The periods given by the first examCount pairs of a solution file, indexed by
+// exam number and covering every number read; kUnassignedPeriod where no pair
+// gives one. Throws InputError for a malformed pair among those read.
+std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount);
+
 // The penalty of the evaluator's instance under another period table (one
-// period per exam number; numbers beyond its end count as unplaced). Used to
-// score several solutions of one instance.
+// period per exam number; numbers beyond its end count as unplaced), exactly
+// as computePenalty would give it. With readPeriods, this scores several
+// solutions of one instance, also from several threads at once.
 double penaltyFor(const TimetableEvaluator& evaluator, const std::vector<Period>& periods);
 
 }  // namespace exameval
