@@ -20,20 +20,17 @@ ExamNumber Scanner::readExamNumber(std::string_view what) {
   const char* p = pos_;
   if (*p == '-' || *p == '+') ++p;
   if (p == end_ || !isDigit(*p)) failExpected(what);
-  if (*start == '-') {
-    tokenStart_ = start;
-    failOutOfRange(what, -1, "from 0 to " + std::to_string(kMaxExamNumber));
-  }
+  tokenStart_ = start;
+  // "-0" is zero, as readInt has it; any other negative number is out of range.
+  const bool negative = *start == '-';
   std::int64_t value = 0;
   while (p != end_ && isDigit(*p)) {
     value = value * 10 + (*p - '0');
-    if (value > kMaxExamNumber) {
-      tokenStart_ = start;
+    if (value > kMaxExamNumber || (negative && value != 0)) {
       failOutOfRange(what, -1, "from 0 to " + std::to_string(kMaxExamNumber));
     }
     ++p;
   }
-  tokenStart_ = start;
   pos_ = p;
   return static_cast<ExamNumber>(value);
 }
