@@ -16,7 +16,7 @@
 //   3. Each student draws exams by weight, keeping only exams whose period the student does not use
 //      yet; as every exam has a single period, the student's exams are distinct too. After 32
 //      rejected draws the exam is drawn directly among the periods still free, which gives the same
-//      distribution without looping for long. Students 1..E start with exam 1..E respectively (if
+//      distribution without looping for long. Student i starts with exam i for i = 1..E (if
 //      there are at least as many students as exams, no exam is left empty). Student identifiers
 //      are the decimal numbers 1..N. The preset small gives each student 1 to 7 exams (4 on
 //      average); all other shapes give every student exactly the per-student count.
