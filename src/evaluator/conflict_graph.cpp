@@ -98,37 +98,42 @@ HolderIndex indexHolders(const StudentRoster& roster, std::size_t tableSize) {
   return index;
 }
 
-// Builds the list of one exam into `entries`, with `positionOf` mapping an exam
-// to its entry (or -1); both are scratch space reused from exam to exam.
+// Builds the list of one exam: counts by exam number, and the exams in the
+// order they were first met. Both are scratch space reused from exam to exam.
 class ListBuilder {
  public:
-  explicit ListBuilder(std::size_t tableSize) : positionOf_(tableSize, -1) {}
+  explicit ListBuilder(std::size_t tableSize) : count_(tableSize, 0), order_(tableSize + 1) {}
+
+  // Branch-free: the exam is always written at the end of the order, which
+  // grows only when the exam was not met before.
+  void addOne(ExamNumber other) {
+    order_[met_] = other;
+    met_ += count_[static_cast<std::size_t>(other)]++ == 0 ? 1 : 0;
+  }
 
   void add(ExamNumber other, std::int64_t count) {
-    std::int32_t& position = positionOf_[static_cast<std::size_t>(other)];
-    if (position < 0) {
-      position = static_cast<std::int32_t>(entries_.size());
-      entries_.push_back({other, count});
-    } else {
-      entries_[static_cast<std::size_t>(position)].count += count;
-    }
+    std::int64_t& total = count_[static_cast<std::size_t>(other)];
+    if (total == 0) order_[met_++] = other;
+    total += count;
   }
 
   // The finished list, sized exactly; the scratch space is reset for the next exam.
   ExamCountList take() {
     ExamCountList list;
-    list.reserve(entries_.size());
-    for (const ExamCountEntry& entry : entries_) {
-      list.append(entry.exam, entry.count);
-      positionOf_[static_cast<std::size_t>(entry.exam)] = -1;
+    list.reserve(met_);
+    for (std::size_t i = 0; i < met_; ++i) {
+      std::int64_t& total = count_[static_cast<std::size_t>(order_[i])];
+      list.append(order_[i], total);
+      total = 0;
     }
-    entries_.clear();
+    met_ = 0;
     return list;
   }
 
  private:
-  std::vector<std::int32_t> positionOf_;
-  std::vector<ExamCountEntry> entries_;
+  std::vector<std::int64_t> count_;
+  std::vector<ExamNumber> order_;
+  std::size_t met_ = 0;
 };
 
 // A record that lists exams more than once adds m(a) * m(b) for b != a and
@@ -157,11 +162,20 @@ void TimetableEvaluator::buildConflictGraph() {
   conflictLists_.clear();
   conflictLists_.resize(tableSize_);
   const HolderIndex index = indexHolders(roster_, tableSize_);
+  const ExamNumber* exams = roster_.allExams().data();
+  const std::size_t* starts = roster_.examStarts().data();
   ListBuilder builder(tableSize_);
   for (std::size_t a = 0; a < tableSize_; ++a) {
     const auto exam = static_cast<ExamNumber>(a);
-    for (std::size_t h = index.begin[a]; h != index.begin[a + 1]; ++h) {
-      const RecordIndex r = index.records[h];
+    const RecordIndex* holders = index.records.data() + index.begin[a];
+    const std::size_t holderCount = index.begin[a + 1] - index.begin[a];
+    for (std::size_t h = 0; h < holderCount; ++h) {
+      // The holders of an exam lie anywhere in the roster: fetch the offsets of
+      // records two strides ahead and the exams of records one stride ahead.
+      constexpr std::size_t kStride = 8;
+      if (h + 2 * kStride < holderCount) __builtin_prefetch(starts + holders[h + 2 * kStride]);
+      if (h + kStride < holderCount) __builtin_prefetch(exams + starts[holders[h + kStride]]);
+      const RecordIndex r = holders[h];
       if (!index.repeated.empty()) {
         const auto repeated = index.repeated.find(r);
         if (repeated != index.repeated.end()) {
@@ -169,8 +183,8 @@ void TimetableEvaluator::buildConflictGraph() {
           continue;
         }
       }
-      for (const ExamNumber other : roster_.examsAt(r)) {
-        if (other != exam) builder.add(other, 1);
+      for (std::size_t k = starts[r]; k != starts[r + 1]; ++k) {
+        if (exams[k] != exam) builder.addOne(exams[k]);
       }
     }
     conflictLists_[a] = builder.take();

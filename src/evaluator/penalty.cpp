@@ -35,11 +35,13 @@ Period periodIn(const std::vector<Period>& periods, ExamNumber exam) {
 double shareOf(const ExamCountList& list, Period period, const std::vector<Period>& periods,
                std::int32_t periodCount, double students) {
   double sum = 0.0;
-  for (const ExamCountEntry& entry : list.entries()) {
-    const double gap = gapBetween(period, periodIn(periods, entry.exam), periodCount);
+  const std::span<const ExamNumber> exams = list.exams();
+  const std::span<const std::int64_t> counts = list.counts();
+  for (std::size_t i = 0; i < exams.size(); ++i) {
+    const double gap = gapBetween(period, periodIn(periods, exams[i]), periodCount);
     if (gap == kOutsideWindow) continue;
     if (gap == kClashPenalty) return kClashPenalty;
-    const double term = static_cast<double>(entry.count) * proximityWeight(gap) / students;
+    const double term = static_cast<double>(counts[i]) * proximityWeight(gap) / students;
     sum = term + sum;
   }
   return sum;
