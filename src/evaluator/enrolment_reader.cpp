@@ -8,8 +8,9 @@ namespace exameval {
 void TimetableEvaluator::readStudents(const FileContent& file) {
   // Each pair needs at least four bytes ("a 1\n"), which bounds what to reserve;
   // untouched reserved memory costs nothing.
-  roster_.reserve(file.text.size() / 4 + 1, file.text.size() / 4 + 1, file.text.size() / 2 + 1);
-  Scanner scanner(file.text, file.name);
+  roster_.reserve(file.text().size() / 4 + 1, file.text().size() / 4 + 1,
+                  file.text().size() / 2 + 1);
+  Scanner scanner(file.text(), file.name());
   std::string_view previous;
   bool first = true;
   ExamNumber largest = 0;
@@ -28,6 +29,12 @@ void TimetableEvaluator::readStudents(const FileContent& file) {
   }
   studentCount_ = static_cast<std::int64_t>(roster_.size());
   coverExam(largest);
+  constexpr std::size_t kQuotients = 2048;
+  quotients_.clear();
+  const auto students = static_cast<double>(studentCount_);
+  for (std::size_t k = 0; studentCount_ > 0 && k < kQuotients; ++k) {
+    quotients_.push_back(static_cast<double>(k) / students);
+  }
 }
 
 }  // namespace exameval
