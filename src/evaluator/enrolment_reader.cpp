@@ -5,6 +5,19 @@
 
 namespace exameval {
 
+namespace {
+
+// Identifiers are short: a plain loop beats a call to memcmp.
+bool sameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TimetableEvaluator::readStudents(const FileContent& file) {
   // Each pair needs at least four bytes ("a 1\n"), which bounds what to reserve;
   // untouched reserved memory costs nothing.
@@ -19,7 +32,7 @@ void TimetableEvaluator::readStudents(const FileContent& file) {
     const ExamNumber exam = scanner.readExamNumber("an exam number");
     if (exam > largest) largest = exam;
     // A student is a run of consecutive pairs with the same identifier.
-    if (first || identifier != previous) {
+    if (first || !sameBytes(identifier, previous)) {
       roster_.appendCopy({identifier, {&exam, 1}});
       previous = identifier;
       first = false;
