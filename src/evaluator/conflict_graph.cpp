@@ -15,6 +15,7 @@
 
 #include "evaluator/errors.h"
 #include "evaluator/timetable_evaluator.h"
+#include "lists/huge_page_allocator.h"
 
 namespace exameval {
 
@@ -46,7 +47,7 @@ struct SpecialRecord {
 // The records that hold exam a, for every a, in roster order and once each.
 struct HolderIndex {
   std::vector<std::size_t> begin;  // tableSize + 1 offsets into holders
-  std::vector<Holder> holders;
+  LargeVector<Holder> holders;
   std::unordered_map<std::size_t, SpecialRecord> special;  // by start
 };
 
@@ -79,7 +80,7 @@ HolderIndex indexHolders(const StudentRoster& roster, std::size_t tableSize) {
   std::vector<std::uint32_t> lastRecord(tableSize, std::numeric_limits<std::uint32_t>::max());
   std::vector<std::uint32_t> holderCount(tableSize, 0);
   std::vector<std::int32_t> slotOf(tableSize, -1);
-  std::vector<Holder> packed(roster.size());
+  LargeVector<Holder> packed(roster.size());
   for (std::uint32_t r = 0; r < roster.size(); ++r) {
     const std::span<const ExamNumber> exams = all.subspan(starts[r], starts[r + 1] - starts[r]);
     bool repeats = false;
