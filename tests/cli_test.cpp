@@ -176,6 +176,20 @@ TEST(Cli, BehavesAsDocumented) {
   }
 }
 
+TEST(Cli, BundledExamplesGiveTheirKnownResults) {
+  // The realistic example's figure was checked by an independent evaluation.
+  const std::pair<const char*, const char*> examples[] = {
+      {"t1", "penalty for the input timetable: 5.333333\n"},
+      {"small", "penalty for the input timetable: 34.588333\n"},
+  };
+  for (const auto& [name, line] : examples) {
+    const RunResult result = run({name}, EXAMEVAL_EXAMPLES);
+    EXPECT_EQ(result.status, 0) << name;
+    EXPECT_EQ(result.out, line);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
 TEST(Cli, HelpStartsWithTheUsageLineAndListsStatuses) {
   const TempDir dir;
   const RunResult result = run({"--help"}, dir.path());

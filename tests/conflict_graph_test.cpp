@@ -27,8 +27,7 @@ TimetableEvaluator graphOf(const std::vector<std::vector<ExamNumber>>& records) 
 }
 
 Entries listOf(const TimetableEvaluator& evaluator, ExamNumber exam) {
-  const auto entries = evaluator.conflictList(exam).entries();
-  return {entries.begin(), entries.end()};
+  return evaluator.conflictList(exam).toEntries();
 }
 
 TEST(ConflictGraph, EntriesStandInFirstMetOrderWithSharedCounts) {
@@ -101,8 +100,7 @@ TEST(ConflictGraph, MatchesThePairByPairDefinitionOnRandomRosters) {
     const auto evaluator = graphOf(records);
     const auto expected = referenceGraph(evaluator.roster(), evaluator.tableSize());
     for (std::size_t exam = 0; exam < expected.size(); ++exam) {
-      const auto want = expected[exam].entries();
-      ASSERT_EQ(listOf(evaluator, static_cast<ExamNumber>(exam)), Entries(want.begin(), want.end()))
+      ASSERT_EQ(listOf(evaluator, static_cast<ExamNumber>(exam)), expected[exam].toEntries())
           << "round " << round << ", exam " << exam;
     }
   }

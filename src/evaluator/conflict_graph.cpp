@@ -15,13 +15,11 @@
 
 #include "evaluator/errors.h"
 #include "evaluator/timetable_evaluator.h"
+#include "lists/huge_page_allocator.h"
 
 namespace exameval {
 
 namespace {
-
-using RecordIndex = std::uint32_t;
-constexpr RecordIndex kNoRecord = std::numeric_limits<RecordIndex>::max();
 
 // An exam of a record that lists some exam more than once, with how often it
 // stands there and where it stands first and second.
@@ -32,12 +30,25 @@ struct DistinctExam {
   std::size_t secondPosition;
 };
 
-// Records that hold exam a, for every a, in roster order and once each.
+// A holder is a record, packed as where its exams start in the roster and how
+// many there are, so that reaching its exams costs one memory access. Records
+// too long for the length field, or that list an exam twice, carry kSpecial
+// and are looked up by their start.
+using Holder = std::uint64_t;
+constexpr unsigned kLengthBits = 24;
+constexpr Holder kSpecial = (Holder{1} << kLengthBits) - 1;
+constexpr std::size_t kMaxStart = std::size_t{1} << (64 - kLengthBits);
+
+struct SpecialRecord {
+  std::size_t length;
+  std::vector<DistinctExam> distinct;  // empty when no exam repeats
+};
+
+// The records that hold exam a, for every a, in roster order and once each.
 struct HolderIndex {
-  std::vector<std::size_t> begin;  // tableSize + 1 offsets into records
-  std::vector<RecordIndex> records;
-  // The few records that list an exam twice, in first-position order.
-  std::unordered_map<RecordIndex, std::vector<DistinctExam>> repeated;
+  std::vector<std::size_t> begin;  // tableSize + 1 offsets into holders
+  LargeVector<Holder> holders;
+  std::unordered_map<std::size_t, SpecialRecord> special;  // by start
 };
 
 std::vector<DistinctExam> distinctExams(std::span<const ExamNumber> exams,
@@ -60,75 +71,86 @@ std::vector<DistinctExam> distinctExams(std::span<const ExamNumber> exams,
 
 HolderIndex indexHolders(const StudentRoster& roster, std::size_t tableSize) {
   HolderIndex index;
-  const std::size_t recordCount = roster.size();
-  if (recordCount >= kNoRecord) {
-    throw InputError("too many student records: at most " + std::to_string(kNoRecord - 1));
+  const std::span<const std::size_t> starts = roster.examStarts();
+  const std::span<const ExamNumber> all = roster.allExams();
+  if (all.size() >= kMaxStart || roster.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    throw InputError("too many enrolments to index");
   }
-  std::vector<RecordIndex> lastRecord(tableSize, kNoRecord);
-  std::vector<std::size_t> holders(tableSize + 1, 0);
+  // 32-bit scratch keeps these per-exam tables small enough to stay in cache.
+  std::vector<std::uint32_t> lastRecord(tableSize, std::numeric_limits<std::uint32_t>::max());
+  std::vector<std::uint32_t> holderCount(tableSize, 0);
   std::vector<std::int32_t> slotOf(tableSize, -1);
-  for (RecordIndex r = 0; r < recordCount; ++r) {
-    const std::span<const ExamNumber> exams = roster.examsAt(r);
+  LargeVector<Holder> packed(roster.size());
+  for (std::uint32_t r = 0; r < roster.size(); ++r) {
+    const std::span<const ExamNumber> exams = all.subspan(starts[r], starts[r + 1] - starts[r]);
     bool repeats = false;
     for (const ExamNumber exam : exams) {
-      RecordIndex& last = lastRecord[static_cast<std::size_t>(exam)];
-      if (last == r) {
-        repeats = true;
-      } else {
-        last = r;
-        ++holders[static_cast<std::size_t>(exam)];
-      }
+      std::uint32_t& last = lastRecord[static_cast<std::size_t>(exam)];
+      repeats |= last == r;
+      holderCount[static_cast<std::size_t>(exam)] += last == r ? 0 : 1;
+      last = r;
     }
-    if (repeats) index.repeated.emplace(r, distinctExams(exams, slotOf));
+    const bool special = repeats || exams.size() >= kSpecial;
+    packed[r] = (Holder{starts[r]} << kLengthBits) | (special ? kSpecial : exams.size());
+    if (special) {
+      index.special.emplace(starts[r],
+                            SpecialRecord{exams.size(), repeats ? distinctExams(exams, slotOf)
+                                                                : std::vector<DistinctExam>{}});
+    }
   }
   index.begin.assign(tableSize + 1, 0);
   for (std::size_t exam = 0; exam < tableSize; ++exam) {
-    index.begin[exam + 1] = index.begin[exam] + holders[exam];
+    index.begin[exam + 1] = index.begin[exam] + holderCount[exam];
   }
-  index.records.resize(index.begin[tableSize]);
+  index.holders.resize(index.begin[tableSize]);
   std::vector<std::size_t> fill(index.begin.begin(), index.begin.end() - 1);
-  for (RecordIndex r = 0; r < recordCount; ++r) {
-    for (const ExamNumber exam : roster.examsAt(r)) {
-      const auto e = static_cast<std::size_t>(exam);
+  for (std::size_t r = 0; r < roster.size(); ++r) {
+    for (std::size_t k = starts[r]; k != starts[r + 1]; ++k) {
+      const auto e = static_cast<std::size_t>(all[k]);
       // A record already filed for this exam is the current one: skip repeats.
-      if (fill[e] != index.begin[e] && index.records[fill[e] - 1] == r) continue;
-      index.records[fill[e]++] = r;
+      if (fill[e] != index.begin[e] && index.holders[fill[e] - 1] == packed[r]) continue;
+      index.holders[fill[e]++] = packed[r];
     }
   }
   return index;
 }
 
-// Builds the list of one exam into `entries`, with `positionOf` mapping an exam
-// to its entry (or -1); both are scratch space reused from exam to exam.
+// Builds the list of one exam: counts by exam number, and the exams in the
+// order they were first met. Both are scratch space reused from exam to exam.
 class ListBuilder {
  public:
-  explicit ListBuilder(std::size_t tableSize) : positionOf_(tableSize, -1) {}
+  explicit ListBuilder(std::size_t tableSize) : count_(tableSize, 0), order_(tableSize + 1) {}
+
+  // Branch-free: the exam is always written at the end of the order, which
+  // grows only when the exam was not met before.
+  void addOne(ExamNumber other) {
+    order_[met_] = other;
+    met_ += count_[static_cast<std::size_t>(other)]++ == 0 ? 1 : 0;
+  }
 
   void add(ExamNumber other, std::int64_t count) {
-    std::int32_t& position = positionOf_[static_cast<std::size_t>(other)];
-    if (position < 0) {
-      position = static_cast<std::int32_t>(entries_.size());
-      entries_.push_back({other, count});
-    } else {
-      entries_[static_cast<std::size_t>(position)].count += count;
-    }
+    std::int64_t& total = count_[static_cast<std::size_t>(other)];
+    if (total == 0) order_[met_++] = other;
+    total += count;
   }
 
   // The finished list, sized exactly; the scratch space is reset for the next exam.
   ExamCountList take() {
     ExamCountList list;
-    list.reserve(entries_.size());
-    for (const ExamCountEntry& entry : entries_) {
-      list.append(entry.exam, entry.count);
-      positionOf_[static_cast<std::size_t>(entry.exam)] = -1;
+    list.reserve(met_);
+    for (std::size_t i = 0; i < met_; ++i) {
+      std::int64_t& total = count_[static_cast<std::size_t>(order_[i])];
+      list.append(order_[i], total);
+      total = 0;
     }
-    entries_.clear();
+    met_ = 0;
     return list;
   }
 
  private:
-  std::vector<std::int32_t> positionOf_;
-  std::vector<ExamCountEntry> entries_;
+  std::vector<std::int64_t> count_;
+  std::vector<ExamNumber> order_;
+  std::size_t met_ = 0;
 };
 
 // A record that lists exams more than once adds m(a) * m(b) for b != a and
@@ -157,20 +179,29 @@ void TimetableEvaluator::buildConflictGraph() {
   conflictLists_.clear();
   conflictLists_.resize(tableSize_);
   const HolderIndex index = indexHolders(roster_, tableSize_);
+  const ExamNumber* exams = roster_.allExams().data();
   ListBuilder builder(tableSize_);
   for (std::size_t a = 0; a < tableSize_; ++a) {
     const auto exam = static_cast<ExamNumber>(a);
-    for (std::size_t h = index.begin[a]; h != index.begin[a + 1]; ++h) {
-      const RecordIndex r = index.records[h];
-      if (!index.repeated.empty()) {
-        const auto repeated = index.repeated.find(r);
-        if (repeated != index.repeated.end()) {
-          addRepeatedRecord(exam, repeated->second, builder);
+    const Holder* holders = index.holders.data() + index.begin[a];
+    const std::size_t holderCount = index.begin[a + 1] - index.begin[a];
+    for (std::size_t h = 0; h < holderCount; ++h) {
+      // The holders of an exam lie anywhere in the roster: fetch ahead.
+      constexpr std::size_t kAhead = 12;
+      if (h + kAhead < holderCount)
+        __builtin_prefetch(exams + (holders[h + kAhead] >> kLengthBits));
+      const std::size_t start = holders[h] >> kLengthBits;
+      std::size_t length = holders[h] & kSpecial;
+      if (length == kSpecial) {
+        const SpecialRecord& record = index.special.at(start);
+        if (!record.distinct.empty()) {
+          addRepeatedRecord(exam, record.distinct, builder);
           continue;
         }
+        length = record.length;
       }
-      for (const ExamNumber other : roster_.examsAt(r)) {
-        if (other != exam) builder.add(other, 1);
+      for (std::size_t k = start; k != start + length; ++k) {
+        if (exams[k] != exam) builder.addOne(exams[k]);
       }
     }
     conflictLists_[a] = builder.take();

@@ -13,24 +13,21 @@ constexpr std::size_t kQuotedTokenLimit = 40;
 
 }  // namespace
 
-ExamNumber Scanner::readExamNumber(std::string_view what) {
+ExamNumber Scanner::readSignedExamNumber(std::string_view what) {
   // Out-of-range integers get the exam-number range in the message, not the 32-bit one.
-  if (atEnd()) failExpected(what);
+  const std::string range = "from 0 to " + std::to_string(kMaxExamNumber);
   const char* start = pos_;
   const char* p = pos_;
+  const bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   if (p == end_ || !isDigit(*p)) failExpected(what);
   tokenStart_ = start;
-  // "-0" is zero, as readInt has it; any other negative number is out of range.
-  const bool negative = *start == '-';
   std::int64_t value = 0;
-  while (p != end_ && isDigit(*p)) {
+  for (; p != end_ && isDigit(*p); ++p) {
     value = value * 10 + (*p - '0');
-    if (value > kMaxExamNumber || (negative && value != 0)) {
-      failOutOfRange(what, -1, "from 0 to " + std::to_string(kMaxExamNumber));
-    }
-    ++p;
+    if (value > kMaxExamNumber) failOutOfRange(what, -1, range);
   }
+  if (negative && value != 0) failOutOfRange(what, -1, range);
   pos_ = p;
   return static_cast<ExamNumber>(value);
 }

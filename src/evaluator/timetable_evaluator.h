@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "evaluator/constants.h"
@@ -71,6 +72,8 @@ class TimetableEvaluator {
   std::size_t tableSize() const { return tableSize_; }
   const std::vector<Period>& periodTable() const { return periodTable_; }
   const std::vector<std::int32_t>& examValues() const { return examValues_; }
+  // k / studentCount for small k, each the one division the penalty would make.
+  std::span<const double> quotients() const { return quotients_; }
 
  private:
   void coverExam(ExamNumber exam);
@@ -83,6 +86,7 @@ class TimetableEvaluator {
   StudentRoster roster_;
   std::vector<std::int32_t> examValues_;
   std::size_t tableSize_ = 0;
+  std::vector<double> quotients_;
 };
 
 // The periods given by the first examCount pairs of a solution file, indexed by

@@ -3,13 +3,20 @@
 namespace exameval {
 
 bool ExamCountList::incrementIfPresent(ExamNumber exam) {
-  for (ExamCountEntry& entry : entries_) {
-    if (entry.exam == exam) {
-      ++entry.count;
+  for (std::size_t i = 0; i < exams_.size(); ++i) {
+    if (exams_[i] == exam) {
+      ++counts_[i];
       return true;
     }
   }
   return false;
+}
+
+std::vector<ExamCountEntry> ExamCountList::toEntries() const {
+  std::vector<ExamCountEntry> entries;
+  entries.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) entries.push_back(entryAt(i));
+  return entries;
 }
 
 }  // namespace exameval

@@ -4,30 +4,30 @@ namespace exameval {
 
 void StudentRoster::appendCopy(const StudentRecord& source) {
   exams_.insert(exams_.end(), source.exams.begin(), source.exams.end());
-  examEnds_.push_back(exams_.size());
+  examStarts_.push_back(exams_.size());
   identifiers_.append(source.identifier);
-  identifierEnds_.push_back(identifiers_.size());
+  identifierStarts_.push_back(identifiers_.size());
 }
 
 StudentRecord StudentRoster::recordAt(std::size_t index) const {
-  const std::size_t idBegin = index == 0 ? 0 : identifierEnds_[index - 1];
-  return {std::string_view(identifiers_).substr(idBegin, identifierEnds_[index] - idBegin),
+  const std::size_t idBegin = identifierStarts_[index];
+  return {std::string_view(identifiers_).substr(idBegin, identifierStarts_[index + 1] - idBegin),
           examsAt(index)};
 }
 
 void StudentRoster::clear() {
   exams_.clear();
-  examEnds_.clear();
+  examStarts_.assign(1, 0);
   identifiers_.clear();
-  identifierEnds_.clear();
+  identifierStarts_.assign(1, 0);
 }
 
 void StudentRoster::reserve(std::size_t records, std::size_t enrolments,
                             std::size_t identifierBytes) {
   exams_.reserve(enrolments);
-  examEnds_.reserve(records);
+  examStarts_.reserve(records + 1);
   identifiers_.reserve(identifierBytes);
-  identifierEnds_.reserve(records);
+  identifierStarts_.reserve(records + 1);
 }
 
 }  // namespace exameval

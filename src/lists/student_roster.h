@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lists/exam_count_list.h"
+#include "lists/huge_page_allocator.h"
 
 namespace exameval {
 
@@ -27,17 +28,20 @@ class StudentRoster {
   // Precondition: size() > 0. No test whether the last record already has exam.
   void addExamToLast(ExamNumber exam) {
     exams_.push_back(exam);
-    ++examEnds_.back();
+    ++examStarts_.back();
   }
 
   // Precondition: index < size(). The views stay valid until the roster changes.
   StudentRecord recordAt(std::size_t index) const;
   std::span<const ExamNumber> examsAt(std::size_t index) const {
-    const std::size_t begin = index == 0 ? 0 : examEnds_[index - 1];
-    return {exams_.data() + begin, examEnds_[index] - begin};
+    return {exams_.data() + examStarts_[index], examStarts_[index + 1] - examStarts_[index]};
   }
+  // Every record's exams, one record after another, and where each record's
+  // exams start (size() + 1 offsets): for passes that need raw speed.
+  std::span<const ExamNumber> allExams() const { return exams_; }
+  std::span<const std::size_t> examStarts() const { return examStarts_; }
 
-  std::size_t size() const { return examEnds_.size(); }
+  std::size_t size() const { return examStarts_.size() - 1; }
   // Number of enrolments over all records.
   std::size_t enrolmentCount() const { return exams_.size(); }
   void clear();
@@ -45,10 +49,10 @@ class StudentRoster {
   void reserve(std::size_t records, std::size_t enrolments, std::size_t identifierBytes);
 
  private:
-  std::vector<ExamNumber> exams_;
-  std::vector<std::size_t> examEnds_;  // end of each record's exams in exams_
+  LargeVector<ExamNumber> exams_;
+  LargeVector<std::size_t> examStarts_{0};  // record r's exams: [examStarts_[r], examStarts_[r+1])
   std::string identifiers_;
-  std::vector<std::size_t> identifierEnds_;
+  LargeVector<std::size_t> identifierStarts_{0};
 };
 
 }  // namespace exameval
