@@ -8,6 +8,7 @@
 // them in roster order yields the same entries, counts and order as visiting
 // every pair of positions of every record, with a side index of positions that
 // makes each lookup constant time.
+#include <cassert>
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
@@ -161,6 +162,7 @@ void addRepeatedRecord(ExamNumber exam, const std::vector<DistinctExam>& distinc
   for (const DistinctExam& d : distinct) {
     if (d.exam == exam) self = &d;
   }
+  assert(self != nullptr);  // the record was indexed under exam, so it holds it
   const std::int64_t m = self->multiplicity;
   bool selfPending = m > 1;
   for (const DistinctExam& d : distinct) {

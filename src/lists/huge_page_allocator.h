@@ -28,6 +28,8 @@ class HugePageAllocator {
     const std::size_t bytes = n * sizeof(T);
     if (bytes < kThreshold) return std::allocator<T>{}.allocate(n);
     const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    // Raw memory is what an allocator hands out: the one place that may.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory,cppcoreguidelines-no-malloc)
     void* memory = std::aligned_alloc(kHugePage, rounded);
     if (memory == nullptr) throw std::bad_alloc();
     ::madvise(memory, rounded, MADV_HUGEPAGE);
@@ -38,7 +40,7 @@ class HugePageAllocator {
     if (n * sizeof(T) < kThreshold) {
       std::allocator<T>{}.deallocate(memory, n);
     } else {
-      std::free(memory);
+      std::free(memory);  // NOLINT(cppcoreguidelines-owning-memory,cppcoreguidelines-no-malloc)
     }
   }
 
