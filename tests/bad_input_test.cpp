@@ -153,6 +153,26 @@ TEST(BadInput, MoreExamsThanTheMaximum) {
   EXPECT_EQ(result.err, "exameval: t1.exm:1000001: expected at most 1000000 exams, found more\n");
 }
 
+// Files of a mebibyte and more are mapped rather than read; a mapping ends
+// where the file does, with no terminator after the last token.
+TEST(BadInput, LargeFilesAreReadToTheirLastByte) {
+  constexpr std::size_t kSize = std::size_t{1} << 20;
+  // The instance t1, each file blank-padded to kSize bytes before its last token.
+  const auto padded = [](const std::string& head, const std::string& last) {
+    return head + std::string(kSize - head.size() - last.size(), ' ') + last;
+  };
+  const Instance large = {padded("", "6"), padded("1 3\n2 2\n", "3 1"),
+                          padded("s1 1\ns1 2\ns2 1\n", "s3 3"), padded("1 0\n2 1\n", "3 4")};
+  const RunResult result = runOn(large);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kT1Result);
+  EXPECT_EQ(result.err, "");
+  const RunResult cut = runOn(withSol(large, padded("1 0\n2 1\n", "3")));
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_EQ(cut.err,
+            "exameval: t1.sol:3: expected the period of exam 3, found the end of the file\n");
+}
+
 // A file that cannot be read counts as one that cannot be opened, whichever
 // way it fails and whichever file it is.
 TEST(BadInput, UnreadableFilesCountAsUnopened) {

@@ -9,7 +9,8 @@
 // input: an open failure names the first missing file with its status, a
 // malformed-input message names file and line and what was expected, status 3
 // comes only with an unplaced exam, and a penalty is finite, non-negative,
-// printed in the fixed format and equal to the one computed pair by pair.
+// printed in the fixed format, equal to the one computed pair by pair and to
+// the ones that the other scoring routes give.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -156,7 +157,24 @@ void checkAgainstPairSum(const TimetableEvaluator& evaluator, double penalty) {
         exameval::exactDecimal(penalty) + " against " + exameval::exactDecimal(expected));
 }
 
-void checkPenalty(const TimetableEvaluator& evaluator, double penalty) {
+// The other ways to the same penalty: a period table read apart from the
+// evaluator (as when scoring several solutions), and the per-exam shares.
+void checkOtherRoutes(const TimetableEvaluator& evaluator, double penalty,
+                      const std::string& solution) {
+  const std::vector<Period> periods =
+      exameval::readPeriods(exameval::FileContent("t1.sol", solution), evaluator.examCount());
+  check(exameval::penaltyFor(evaluator, periods) == penalty,
+        "a solution read apart scores differently", exameval::exactDecimal(penalty));
+  double shares = 0.0;
+  for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
+    shares = evaluator.examPenalty(evaluator.periodOf(exam), exam) + shares;
+  }
+  check(shares * 0.5 == penalty, "the exams' shares do not add up to the penalty",
+        exameval::exactDecimal(shares * 0.5) + " against " + exameval::exactDecimal(penalty));
+}
+
+void checkPenalty(const TimetableEvaluator& evaluator, double penalty,
+                  const std::string& solution) {
   check(std::isfinite(penalty) && penalty >= 0.0, "penalty is not a finite non-negative number",
         exameval::formatFixed6(penalty));
   check(evaluator.unplacedExams().empty(), "a penalty although an exam is unplaced");
@@ -170,6 +188,7 @@ void checkPenalty(const TimetableEvaluator& evaluator, double penalty) {
         "printed penalty is not the rounded value",
         printed + " for " + exameval::exactDecimal(penalty));
   checkAgainstPairSum(evaluator, penalty);
+  checkOtherRoutes(evaluator, penalty, solution);
 }
 
 }  // namespace
@@ -179,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TimetableEvaluator evaluator;
   try {
     const double penalty = evaluator.run(InputSource::inMemory("t1", files));
-    checkPenalty(evaluator, penalty);
+    checkPenalty(evaluator, penalty, *files[3]);
   } catch (const exameval::OpenFailure& failure) {
     std::size_t missing = 0;
     while (missing < files.size() && files[missing]) ++missing;
