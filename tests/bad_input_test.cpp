@@ -200,11 +200,14 @@ TEST(BadInput, UnreadableFilesCountAsUnopened) {
           std::filesystem::create_symlink("/proc/self/mem", path);
         }
       }
-      // Run as nobody where we are root, who reads files without permission.
+      // Run as nobody where we are root, who reads files without permission;
+      // a copy of the program in the folder is reachable wherever the build is.
       std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
                                                    std::filesystem::perms::group_exec |
                                                    std::filesystem::perms::others_exec);
-      const RunResult result = testing::runProgram({EXAMEVAL_BINARY, "t1"}, dir.path(), "", true);
+      const std::string program = dir.path() + "/exameval";
+      std::filesystem::copy_file(EXAMEVAL_BINARY, program);
+      const RunResult result = testing::runProgram({program, "t1"}, dir.path(), "", true);
       EXPECT_EQ(result.status, status);
       EXPECT_EQ(result.out, std::string("Error.  Cannot open file:  ") + file);
       EXPECT_EQ(result.err, "");
