@@ -106,18 +106,23 @@ HolderIndex indexHolders(const StudentRoster& roster, std::size_t tableSize) {
   index.holders.resize(index.begin[tableSize]);
   std::vector<std::size_t> fill(index.begin.begin(), index.begin.end() - 1);
   for (std::size_t r = 0; r < roster.size(); ++r) {
+    const Holder holder = packed[r];
+    const bool repeats =
+        (holder & kSpecial) == kSpecial && !index.special.at(starts[r]).distinct.empty();
     for (std::size_t k = starts[r]; k != starts[r + 1]; ++k) {
       const auto e = static_cast<std::size_t>(all[k]);
       // A record already filed for this exam is the current one: skip repeats.
-      if (fill[e] != index.begin[e] && index.holders[fill[e] - 1] == packed[r]) continue;
-      index.holders[fill[e]++] = packed[r];
+      if (repeats && fill[e] != index.begin[e] && index.holders[fill[e] - 1] == holder) continue;
+      index.holders[fill[e]++] = holder;
     }
   }
   return index;
 }
 
 // Builds the list of one exam: counts by exam number, and the exams in the
-// order they were first met. Both are scratch space reused from exam to exam.
+// order they were first met; scratch space reused from exam to exam. Counts of
+// one are tallied in 32 bits, which keeps the table in cache; the large counts
+// of records that repeat exams go to a 64-bit table made when first needed.
 class ListBuilder {
  public:
   explicit ListBuilder(std::size_t tableSize) : count_(tableSize, 0), order_(tableSize + 1) {}
@@ -130,9 +135,9 @@ class ListBuilder {
   }
 
   void add(ExamNumber other, std::int64_t count) {
-    std::int64_t& total = count_[static_cast<std::size_t>(other)];
-    if (total == 0) order_[met_++] = other;
-    total += count;
+    if (extra_.empty()) extra_.assign(count_.size(), 0);
+    addOne(other);
+    extra_[static_cast<std::size_t>(other)] += count - 1;
   }
 
   // The finished list, sized exactly; the scratch space is reset for the next exam.
@@ -140,16 +145,23 @@ class ListBuilder {
     ExamCountList list;
     list.reserve(met_);
     for (std::size_t i = 0; i < met_; ++i) {
-      std::int64_t& total = count_[static_cast<std::size_t>(order_[i])];
+      const auto exam = static_cast<std::size_t>(order_[i]);
+      std::int64_t total = count_[exam];
+      count_[exam] = 0;
+      if (!extra_.empty()) {
+        total += extra_[exam];
+        extra_[exam] = 0;
+      }
       list.append(order_[i], total);
-      total = 0;
     }
     met_ = 0;
     return list;
   }
 
  private:
-  std::vector<std::int64_t> count_;
+  // At most one tally per holder of the exam, and holders are fewer than 2^32.
+  std::vector<std::uint32_t> count_;
+  std::vector<std::int64_t> extra_;
   std::vector<ExamNumber> order_;
   std::size_t met_ = 0;
 };

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "evaluator/scanner.h"
@@ -7,13 +9,24 @@ namespace exameval {
 
 namespace {
 
-// Identifiers are short: a plain loop beats a call to memcmp.
-bool sameBytes(std::string_view a, std::string_view b) {
+// Identifiers are short: eight bytes at a time beats a call to memcmp. `end`
+// bounds the buffer that both lie in, so whole words can be loaded.
+bool sameBytes(std::string_view a, std::string_view b, const char* end) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    if (std::memcmp(a.data() + i, b.data() + i, 8) != 0) return false;
   }
-  return true;
+  const std::size_t rest = a.size() - i;
+  if (rest == 0) return true;
+  if (a.data() + i + 8 <= end && b.data() + i + 8 <= end) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    return ((x ^ y) & (~std::uint64_t{0} >> (64 - 8 * rest))) == 0;
+  }
+  return std::memcmp(a.data() + i, b.data() + i, rest) == 0;
 }
 
 }  // namespace
@@ -24,6 +37,7 @@ void TimetableEvaluator::readStudents(const FileContent& file) {
   roster_.reserve(file.text().size() / 4 + 1, file.text().size() / 4 + 1,
                   file.text().size() / 2 + 1);
   Scanner scanner(file.text(), file.name());
+  const char* textEnd = file.text().data() + file.text().size();
   std::string_view previous;
   bool first = true;
   ExamNumber largest = 0;
@@ -32,7 +46,7 @@ void TimetableEvaluator::readStudents(const FileContent& file) {
     const ExamNumber exam = scanner.readExamNumber("an exam number");
     if (exam > largest) largest = exam;
     // A student is a run of consecutive pairs with the same identifier.
-    if (first || !sameBytes(identifier, previous)) {
+    if (first || !sameBytes(identifier, previous, textEnd)) {
       roster_.appendCopy({identifier, {&exam, 1}});
       previous = identifier;
       first = false;

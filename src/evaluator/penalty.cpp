@@ -53,9 +53,13 @@ double shareOf(const ExamCountList& list, Period period, const std::vector<Perio
     const std::int64_t delta = other - period;
     clash |= delta == 0;
     const std::int64_t distance = std::min<std::int64_t>(delta < 0 ? -delta : delta, 6);
-    const bool inside = delta < 0 ? other >= 0 : other <= lastPeriod;
+    // The other exam must lie in the timetable on its side; as a mask, since the
+    // side is as good as random.
+    const std::int64_t below = delta >> 63;  // all ones when the other lies below
+    const std::int64_t inside = (below & -static_cast<std::int64_t>(other >= 0)) |
+                                (~below & -static_cast<std::int64_t>(other <= lastPeriod));
     // count * weight is exact in a double: counts stay far below 2^49.
-    const std::int64_t product = counts[i] * (inside ? kWeightByDistance[distance] : 0);
+    const std::int64_t product = counts[i] * (kWeightByDistance[distance] & inside);
     const double term = static_cast<std::size_t>(product) < quotients.size()
                             ? quotients[static_cast<std::size_t>(product)]
                             : static_cast<double>(product) / students;

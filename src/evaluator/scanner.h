@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -76,6 +78,20 @@ class Scanner {
   // Precondition: atEnd() returned false.
   std::string_view readWord() {
     const char* start = pos_;
+    // Eight bytes at a time to the first byte up to 0x20, which is white space
+    // or a control character; only white space ends the word.
+    while (end_ - pos_ >= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, pos_, 8);
+      const std::uint64_t low = (chunk - 0x2121212121212121U) & ~chunk & 0x8080808080808080U;
+      if (low == 0) {
+        pos_ += 8;
+        continue;
+      }
+      pos_ += std::countr_zero(low) / 8;
+      if (isSpace(*pos_)) return {start, static_cast<std::size_t>(pos_ - start)};
+      ++pos_;
+    }
     while (pos_ != end_ && !isSpace(*pos_)) ++pos_;
     return {start, static_cast<std::size_t>(pos_ - start)};
   }
