@@ -20,8 +20,8 @@ bool sameBytes(std::string_view a, std::string_view b, const char* end) {
   const std::size_t rest = a.size() - i;
   if (rest == 0) return true;
   if (a.data() + i + 8 <= end && b.data() + i + 8 <= end) {
-    std::uint64_t x;
-    std::uint64_t y;
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
     std::memcpy(&x, a.data() + i, 8);
     std::memcpy(&y, b.data() + i, 8);
     return ((x ^ y) & (~std::uint64_t{0} >> (64 - 8 * rest))) == 0;

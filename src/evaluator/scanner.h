@@ -81,7 +81,7 @@ class Scanner {
     // Eight bytes at a time to the first byte up to 0x20, which is white space
     // or a control character; only white space ends the word.
     while (end_ - pos_ >= 8) {
-      std::uint64_t chunk;
+      std::uint64_t chunk = 0;
       std::memcpy(&chunk, pos_, 8);
       const std::uint64_t low = (chunk - 0x2121212121212121U) & ~chunk & 0x8080808080808080U;
       if (low == 0) {
