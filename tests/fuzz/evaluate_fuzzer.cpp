@@ -8,9 +8,11 @@
 // Beyond the sanitizers, every outcome is checked against what holds for any
 // input: an open failure names the first missing file with its status, a
 // malformed-input message names file and line and what was expected, status 3
-// comes only with an unplaced exam, and a penalty is finite, non-negative,
+// comes only with an unplaced exam, what the files that read without error
+// hold is what the evaluator holds, and a penalty is finite, non-negative,
 // printed in the fixed format, equal to the one computed pair by pair and to
 // the ones that the other scoring routes give.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -74,9 +76,9 @@ std::size_t lineCount(const std::string& text) {
 }
 
 // A status-2 message is "t1.EXT:LINE: expected WHAT, found TOKEN", with a line
-// that the file has, in printable characters only.
-void checkMalformedMessage(const std::string& message,
-                           const std::array<std::optional<std::string>, 4>& files) {
+// that the file has, in printable characters only. Returns the file's index.
+std::size_t checkMalformedMessage(const std::string& message,
+                                  const std::array<std::optional<std::string>, 4>& files) {
   check(printable(message), "message has bytes that are not printable", message);
   for (std::size_t i = 0; i < kFiles.size(); ++i) {
     const std::string name = std::string("t1") + InputSource::extension(kFiles[i]) + ":";
@@ -94,9 +96,90 @@ void checkMalformedMessage(const std::string& message,
     check(found == "the end of the file" || found == "more" ||
               (found.size() >= 2 && found.front() == '\'' && found.back() == '\''),
           "message does not quote what was found", message);
-    return;
+    return i;
   }
   fail("message names no input file", message);
+}
+
+// Reads tokens the plain way, to check what the evaluator read: a word runs to
+// white space, a number is an optional sign and the digits that follow it.
+class PlainReader {
+ public:
+  explicit PlainReader(std::string_view text) : text_(text) {}
+
+  bool atEnd() {
+    while (i_ < text_.size() && space(text_[i_])) ++i_;
+    return i_ == text_.size();
+  }
+  std::string_view word() {
+    atEnd();
+    const std::size_t start = i_;
+    while (i_ < text_.size() && !space(text_[i_])) ++i_;
+    return text_.substr(start, i_ - start);
+  }
+  // Only for text the evaluator accepted, so the value is in range.
+  std::int64_t number() {
+    atEnd();
+    const bool negative = i_ < text_.size() && text_[i_] == '-';
+    if (i_ < text_.size() && (text_[i_] == '-' || text_[i_] == '+')) ++i_;
+    std::int64_t value = 0;
+    for (; i_ < text_.size() && text_[i_] >= '0' && text_[i_] <= '9'; ++i_) {
+      value = std::min<std::int64_t>(value * 10 + (text_[i_] - '0'), std::int64_t{1} << 40);
+    }
+    return negative ? -value : value;
+  }
+
+ private:
+  static bool space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  std::string_view text_;
+  std::size_t i_ = 0;
+};
+
+// Checks what the evaluator holds from the files it read without error, the
+// first `read` of the four: the number of exams, the records, the periods.
+void checkReadContent(const TimetableEvaluator& evaluator,
+                      const std::array<std::optional<std::string>, 4>& files, std::size_t read) {
+  if (read > 1) {
+    PlainReader exams(*files[1]);
+    std::int32_t pairs = 0;
+    for (; !exams.atEnd(); ++pairs) exams.number(), exams.number();
+    check(evaluator.examCount() == pairs, "exam count is not the number of pairs");
+  }
+  if (read > 2) {
+    PlainReader enrolments(*files[2]);
+    std::vector<std::pair<std::string_view, std::vector<ExamNumber>>> records;
+    while (!enrolments.atEnd()) {
+      const std::string_view student = enrolments.word();
+      const auto exam = static_cast<ExamNumber>(enrolments.number());
+      if (records.empty() || records.back().first != student) records.push_back({student, {}});
+      records.back().second.push_back(exam);
+    }
+    const exameval::StudentRoster& roster = evaluator.roster();
+    check(roster.size() == records.size(), "records are not the runs of one identifier");
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      const exameval::StudentRecord record = roster.recordAt(r);
+      check(record.identifier == records[r].first &&
+                std::equal(record.exams.begin(), record.exams.end(), records[r].second.begin(),
+                           records[r].second.end()),
+            "a record differs from the enrolment file", "record " + std::to_string(r));
+    }
+  }
+  if (read > 3) {
+    PlainReader solution(*files[3]);
+    std::vector<std::pair<ExamNumber, Period>> pairs;
+    for (std::int32_t n = 0; n < evaluator.examCount() && !solution.atEnd(); ++n) {
+      const auto exam = static_cast<ExamNumber>(solution.number());
+      pairs.emplace_back(exam, static_cast<Period>(solution.number()));
+    }
+    // The later pair wins: check from the last, each exam once.
+    std::vector<bool> seen(evaluator.tableSize(), false);
+    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
+      if (seen[static_cast<std::size_t>(pair->first)]) continue;
+      seen[static_cast<std::size_t>(pair->first)] = true;
+      check(evaluator.periodOf(pair->first) == pair->second, "a period differs from the solution",
+            "exam " + std::to_string(pair->first));
+    }
+  }
 }
 
 // The README's gap rule: the weight of two exams `period` and `other` apart, 0
@@ -196,15 +279,16 @@ void checkPenalty(const TimetableEvaluator& evaluator, double penalty,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto files = splitFiles({reinterpret_cast<const char*>(data), size});
   TimetableEvaluator evaluator;
+  std::size_t read = files.size();  // files read without error
   try {
     const double penalty = evaluator.run(InputSource::inMemory("t1", files));
     checkPenalty(evaluator, penalty, *files[3]);
   } catch (const exameval::OpenFailure& failure) {
-    std::size_t missing = 0;
-    while (missing < files.size() && files[missing]) ++missing;
-    check(missing < files.size(), "open failure although every file is there", failure.what());
-    check(failure.path() == std::string("t1") + InputSource::extension(kFiles[missing]) &&
-              failure.status() == InputSource::openFailureStatus(kFiles[missing]),
+    read = 0;
+    while (read < files.size() && files[read]) ++read;
+    check(read < files.size(), "open failure although every file is there", failure.what());
+    check(failure.path() == std::string("t1") + InputSource::extension(kFiles[read]) &&
+              failure.status() == InputSource::openFailureStatus(kFiles[read]),
           "open failure names the wrong file or status", failure.what());
   } catch (const exameval::InputError& error) {
     if (error.status() == exameval::kStatusUnplaced) {
@@ -213,8 +297,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "unplaced-exam message does not name the solution and the exam", error.what());
     } else {
       check(error.status() == exameval::kStatusMalformed, "unexpected status", error.what());
-      checkMalformedMessage(error.what(), files);
+      read = checkMalformedMessage(error.what(), files);
     }
   }
+  checkReadContent(evaluator, files, read);
   return 0;
 }
