@@ -16,21 +16,12 @@ using testing::RunResult;
 using testing::TempDir;
 
 const std::string kUsage = "please provide the file name of the solution timetable (.sln):\n";
-const Instance kT1 = {"6\n", "1 3\n2 2\n3 1\n", "s1 1\ns1 2\ns2 1\ns3 3\n", "1 0\n2 1\n3 4\n"};
-const std::string kT1Result = "penalty for the input timetable: 5.333333\n";
-
-Instance withRes(Instance i, std::optional<std::string> v) {
-  return i.res = std::move(v), i;
-}
-Instance withExm(Instance i, std::optional<std::string> v) {
-  return i.exm = std::move(v), i;
-}
-Instance withStu(Instance i, std::optional<std::string> v) {
-  return i.stu = std::move(v), i;
-}
-Instance withSol(Instance i, std::optional<std::string> v) {
-  return i.sol = std::move(v), i;
-}
+using testing::kT1;
+using testing::kT1Result;
+using testing::withExm;
+using testing::withRes;
+using testing::withSol;
+using testing::withStu;
 
 RunResult run(const std::vector<std::string>& args, const std::string& cwd) {
   std::vector<std::string> argv = {EXAMEVAL_BINARY};
@@ -182,6 +173,20 @@ TEST(Cli, BehavesAsDocumented) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
+  }
+}
+
+TEST(Cli, BundledExamplesGiveTheirKnownResults) {
+  // The realistic example's figure was checked by an independent evaluation.
+  const std::pair<const char*, const char*> examples[] = {
+      {"t1", "penalty for the input timetable: 5.333333\n"},
+      {"small", "penalty for the input timetable: 34.588333\n"},
+  };
+  for (const auto& [name, line] : examples) {
+    const RunResult result = run({name}, EXAMEVAL_EXAMPLES);
+    EXPECT_EQ(result.status, 0) << name;
+    EXPECT_EQ(result.out, line);
+    EXPECT_EQ(result.err, "");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,57 @@ TEST(GapRule, AgreesWithTheIndexWalkIncludingThe32BitLimits) {
   }
   EXPECT_EQ(proximityWeight(0.0), 16.0);
   EXPECT_EQ(proximityWeight(4.0), 1.0);
+}
+
+// An exam's share as a walk over its list with the gap rule, stopping at a clash.
+double referenceShare(const TimetableEvaluator& evaluator, Period period, ExamNumber exam) {
+  const ExamCountList& list = evaluator.conflictList(exam);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const double gap = evaluator.periodGap(period, list.examAt(i));
+    if (gap == kOutsideWindow) continue;
+    if (gap == kClashPenalty) return kClashPenalty;
+    const double term = static_cast<double>(list.countAt(i)) * proximityWeight(gap) /
+                        static_cast<double>(evaluator.studentCount());
+    sum = term + sum;
+  }
+  return sum;
+}
+
+TEST(Penalty, ExamSharesMatchTheGapRuleWalkBitForBit) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 100; ++round) {
+    const int exams = 2 + static_cast<int>(random() % 40);
+    const int periods = static_cast<int>(random() % 12) - 2;
+    std::string exm, stu, sol;
+    for (int e = 1; e <= exams; ++e) {
+      exm += std::to_string(e) + " 0\n";
+      // Periods stray outside the timetable and below -1 now and then.
+      sol += std::to_string(e) + " " + std::to_string(static_cast<int>(random() % 16) - 3) + "\n";
+    }
+    const int records = 1 + static_cast<int>(random() % 300);
+    for (int r = 0; r < records; ++r) {
+      for (int k = static_cast<int>(random() % 6); k > 0; --k) {
+        stu += "s" + std::to_string(r) + " " + std::to_string(random() % (exams + 1)) + "\n";
+      }
+    }
+    TimetableEvaluator evaluator;
+    evaluator.readPeriodCount(FileContent{"t.RES", std::to_string(periods)});
+    evaluator.readExams(FileContent{"t.exm", exm});
+    evaluator.readStudents(FileContent{"t.stu", stu});
+    evaluator.buildConflictGraph();
+    evaluator.readSolution(FileContent{"t.sol", sol});
+    double sum = 0.0;
+    bool unplaced = false;
+    for (ExamNumber e = 1; e <= exams && !unplaced; ++e) {
+      const Period p = evaluator.periodOf(e);
+      const double expected = referenceShare(evaluator, p, e);
+      ASSERT_EQ(evaluator.examPenalty(p, e), expected) << "round " << round << " exam " << e;
+      unplaced = p == kUnassignedPeriod;
+      sum = expected + sum;
+    }
+    ASSERT_EQ(evaluator.computePenalty(), unplaced ? kClashPenalty : sum * 0.5);
+  }
 }
 
 struct PenaltyCase {

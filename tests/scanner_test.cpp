@@ -88,6 +88,27 @@ TEST(Scanner, MessagesNameFileLineExpectationAndToken) {
             "t1.exm:1: expected the period of exam 4, found '" + std::string(40, 'z') + "...'");
 }
 
+TEST(Scanner, WordsRunToWhiteSpaceOnlyWhateverTheirLength) {
+  // Control bytes and NULs are word bytes; long words cross the 8-byte steps.
+  const std::string nul(1, '\0');
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc", "abc"},
+      {"abcdefgh", "abcdefgh"},
+      {"abcdefghijklmnopq rest", "abcdefghijklmnopq"},
+      {"abcdefg\x01hijk\x1f\x7f\xff z", "abcdefg\x01hijk\x1f\x7f\xff"},
+      {"ab" + nul + "cdefghij\tz", "ab" + nul + "cdefghij"},
+      {"abcdefghi\vz", "abcdefghi"},
+      {"abcdefghi\fz", "abcdefghi"},
+      {"abcdefghi\rz", "abcdefghi"},
+      {"abcdefghijklmnop\n", "abcdefghijklmnop"},
+  };
+  for (const auto& [text, word] : cases) {
+    Scanner scanner(text, "f");
+    ASSERT_FALSE(scanner.atEnd());
+    EXPECT_EQ(scanner.readWord(), word);
+  }
+}
+
 TEST(Scanner, CountsLinesAcrossWordsAndNumbers) {
   Scanner scanner("a 1\r\nb\n\n2 c", "f");
   EXPECT_FALSE(scanner.atEnd());

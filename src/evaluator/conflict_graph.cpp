@@ -15,13 +15,11 @@
 
 #include "evaluator/errors.h"
 #include "evaluator/timetable_evaluator.h"
+#include "lists/huge_page_allocator.h"
 
 namespace exameval {
 
 namespace {
-
-using RecordIndex = std::uint32_t;
-constexpr RecordIndex kNoRecord = std::numeric_limits<RecordIndex>::max();
 
 // An exam of a record that lists some exam more than once, with how often it
 // stands there and where it stands first and second.
@@ -32,12 +30,25 @@ struct DistinctExam {
   std::size_t secondPosition;
 };
 
-// Records that hold exam a, for every a, in roster order and once each.
+// A holder is a record, packed as where its exams start in the roster and how
+// many there are, so that reaching its exams costs one memory access. Records
+// too long for the length field, or that list an exam twice, carry kSpecial
+// and are looked up by their start.
+using Holder = std::uint64_t;
+constexpr unsigned kLengthBits = 24;
+constexpr Holder kSpecial = (Holder{1} << kLengthBits) - 1;
+constexpr std::size_t kMaxStart = std::size_t{1} << (64 - kLengthBits);
+
+struct SpecialRecord {
+  std::size_t length;
+  std::vector<DistinctExam> distinct;  // empty when no exam repeats
+};
+
+// The records that hold exam a, for every a, in roster order and once each.
 struct HolderIndex {
-  std::vector<std::size_t> begin;  // tableSize + 1 offsets into records
-  std::vector<RecordIndex> records;
-  // The few records that list an exam twice, in first-position order.
-  std::unordered_map<RecordIndex, std::vector<DistinctExam>> repeated;
+  std::vector<std::size_t> begin;  // tableSize + 1 offsets into holders
+  LargeVector<Holder> holders;
+  std::unordered_map<std::size_t, SpecialRecord> special;  // by start
 };
 
 std::vector<DistinctExam> distinctExams(std::span<const ExamNumber> exams,
@@ -60,46 +71,54 @@ std::vector<DistinctExam> distinctExams(std::span<const ExamNumber> exams,
 
 HolderIndex indexHolders(const StudentRoster& roster, std::size_t tableSize) {
   HolderIndex index;
-  const std::size_t recordCount = roster.size();
-  if (recordCount >= kNoRecord) {
-    throw InputError("too many student records: at most " + std::to_string(kNoRecord - 1));
+  const std::span<const std::size_t> starts = roster.examStarts();
+  const std::span<const ExamNumber> all = roster.allExams();
+  if (all.size() >= kMaxStart || roster.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    throw InputError("too many enrolments to index");
   }
-  std::vector<RecordIndex> lastRecord(tableSize, kNoRecord);
-  std::vector<std::size_t> holders(tableSize + 1, 0);
+  // 32-bit scratch keeps these per-exam tables small enough to stay in cache.
+  std::vector<std::uint32_t> lastRecord(tableSize, std::numeric_limits<std::uint32_t>::max());
+  std::vector<std::uint32_t> holderCount(tableSize, 0);
   std::vector<std::int32_t> slotOf(tableSize, -1);
-  for (RecordIndex r = 0; r < recordCount; ++r) {
-    const std::span<const ExamNumber> exams = roster.examsAt(r);
+  LargeVector<Holder> packed(roster.size());
+  for (std::uint32_t r = 0; r < roster.size(); ++r) {
+    const std::span<const ExamNumber> exams = all.subspan(starts[r], starts[r + 1] - starts[r]);
     bool repeats = false;
     for (const ExamNumber exam : exams) {
-      RecordIndex& last = lastRecord[static_cast<std::size_t>(exam)];
-      if (last == r) {
-        repeats = true;
-      } else {
-        last = r;
-        ++holders[static_cast<std::size_t>(exam)];
-      }
+      std::uint32_t& last = lastRecord[static_cast<std::size_t>(exam)];
+      repeats |= last == r;
+      holderCount[static_cast<std::size_t>(exam)] += last == r ? 0 : 1;
+      last = r;
     }
-    if (repeats) index.repeated.emplace(r, distinctExams(exams, slotOf));
+    const bool special = repeats || exams.size() >= kSpecial;
+    packed[r] = (Holder{starts[r]} << kLengthBits) | (special ? kSpecial : exams.size());
+    if (special) {
+      index.special.emplace(starts[r],
+                            SpecialRecord{exams.size(), repeats ? distinctExams(exams, slotOf)
+                                                                : std::vector<DistinctExam>{}});
+    }
   }
   index.begin.assign(tableSize + 1, 0);
   for (std::size_t exam = 0; exam < tableSize; ++exam) {
-    index.begin[exam + 1] = index.begin[exam] + holders[exam];
+    index.begin[exam + 1] = index.begin[exam] + holderCount[exam];
   }
-  index.records.resize(index.begin[tableSize]);
+  index.holders.resize(index.begin[tableSize]);
   std::vector<std::size_t> fill(index.begin.begin(), index.begin.end() - 1);
-  for (RecordIndex r = 0; r < recordCount; ++r) {
-    for (const ExamNumber exam : roster.examsAt(r)) {
-      const auto e = static_cast<std::size_t>(exam);
+  for (std::size_t r = 0; r < roster.size(); ++r) {
+    for (std::size_t k = starts[r]; k != starts[r + 1]; ++k) {
+      const auto e = static_cast<std::size_t>(all[k]);
       // A record already filed for this exam is the current one: skip repeats.
-      if (fill[e] != index.begin[e] && index.records[fill[e] - 1] == r) continue;
-      index.records[fill[e]++] = r;
+      if (fill[e] != index.begin[e] && index.holders[fill[e] - 1] == packed[r]) continue;
+      index.holders[fill[e]++] = packed[r];
     }
   }
   return index;
 }
 
 // Builds the list of one exam: counts by exam number, and the exams in the
-// order they were first met. Both are scratch space reused from exam to exam.
+// order they were first met; scratch space reused from exam to exam. Counts of
+// one are tallied in 32 bits, which keeps the table in cache; the large counts
+// of records that repeat exams go to a 64-bit table made when first needed.
 class ListBuilder {
  public:
   explicit ListBuilder(std::size_t tableSize) : count_(tableSize, 0), order_(tableSize + 1) {}
@@ -112,9 +131,9 @@ class ListBuilder {
   }
 
   void add(ExamNumber other, std::int64_t count) {
-    std::int64_t& total = count_[static_cast<std::size_t>(other)];
-    if (total == 0) order_[met_++] = other;
-    total += count;
+    if (extra_.empty()) extra_.assign(count_.size(), 0);
+    addOne(other);
+    extra_[static_cast<std::size_t>(other)] += count - 1;
   }
 
   // The finished list, sized exactly; the scratch space is reset for the next exam.
@@ -122,16 +141,23 @@ class ListBuilder {
     ExamCountList list;
     list.reserve(met_);
     for (std::size_t i = 0; i < met_; ++i) {
-      std::int64_t& total = count_[static_cast<std::size_t>(order_[i])];
+      const auto exam = static_cast<std::size_t>(order_[i]);
+      std::int64_t total = count_[exam];
+      count_[exam] = 0;
+      if (!extra_.empty()) {
+        total += extra_[exam];
+        extra_[exam] = 0;
+      }
       list.append(order_[i], total);
-      total = 0;
     }
     met_ = 0;
     return list;
   }
 
  private:
-  std::vector<std::int64_t> count_;
+  // At most one tally per holder of the exam, and holders are fewer than 2^32.
+  std::vector<std::uint32_t> count_;
+  std::vector<std::int64_t> extra_;
   std::vector<ExamNumber> order_;
   std::size_t met_ = 0;
 };
@@ -163,27 +189,27 @@ void TimetableEvaluator::buildConflictGraph() {
   conflictLists_.resize(tableSize_);
   const HolderIndex index = indexHolders(roster_, tableSize_);
   const ExamNumber* exams = roster_.allExams().data();
-  const std::size_t* starts = roster_.examStarts().data();
   ListBuilder builder(tableSize_);
   for (std::size_t a = 0; a < tableSize_; ++a) {
     const auto exam = static_cast<ExamNumber>(a);
-    const RecordIndex* holders = index.records.data() + index.begin[a];
+    const Holder* holders = index.holders.data() + index.begin[a];
     const std::size_t holderCount = index.begin[a + 1] - index.begin[a];
     for (std::size_t h = 0; h < holderCount; ++h) {
-      // The holders of an exam lie anywhere in the roster: fetch the offsets of
-      // records two strides ahead and the exams of records one stride ahead.
-      constexpr std::size_t kStride = 8;
-      if (h + 2 * kStride < holderCount) __builtin_prefetch(starts + holders[h + 2 * kStride]);
-      if (h + kStride < holderCount) __builtin_prefetch(exams + starts[holders[h + kStride]]);
-      const RecordIndex r = holders[h];
-      if (!index.repeated.empty()) {
-        const auto repeated = index.repeated.find(r);
-        if (repeated != index.repeated.end()) {
-          addRepeatedRecord(exam, repeated->second, builder);
+      // The holders of an exam lie anywhere in the roster: fetch ahead.
+      constexpr std::size_t kAhead = 12;
+      if (h + kAhead < holderCount)
+        __builtin_prefetch(exams + (holders[h + kAhead] >> kLengthBits));
+      const std::size_t start = holders[h] >> kLengthBits;
+      std::size_t length = holders[h] & kSpecial;
+      if (length == kSpecial) {
+        const SpecialRecord& record = index.special.at(start);
+        if (!record.distinct.empty()) {
+          addRepeatedRecord(exam, record.distinct, builder);
           continue;
         }
+        length = record.length;
       }
-      for (std::size_t k = starts[r]; k != starts[r + 1]; ++k) {
+      for (std::size_t k = start; k != start + length; ++k) {
         if (exams[k] != exam) builder.addOne(exams[k]);
       }
     }

@@ -1,6 +1,7 @@
 #include "evaluator/input_source.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,20 +35,78 @@ std::size_t indexOf(InputFile file) {
 
 }  // namespace
 
+FileContent::FileContent(std::string name, std::string text)
+    : name_(std::move(name)), owned_(std::move(text)), text_(owned_) {}
+
+FileContent::FileContent(std::string name, void* mapping, std::size_t size)
+    : name_(std::move(name)),
+      mapping_(mapping),
+      mappingSize_(size),
+      text_(static_cast<const char*>(mapping), size) {}
+
+FileContent::FileContent(FileContent&& other) noexcept
+    : name_(std::move(other.name_)),
+      owned_(std::move(other.owned_)),
+      mapping_(std::exchange(other.mapping_, nullptr)),
+      mappingSize_(std::exchange(other.mappingSize_, 0)),
+      text_(mapping_ != nullptr ? std::exchange(other.text_, {}) : std::string_view(owned_)) {}
+
+FileContent& FileContent::operator=(FileContent&& other) noexcept {
+  if (this != &other) {
+    release();
+    name_ = std::move(other.name_);
+    owned_ = std::move(other.owned_);
+    mapping_ = std::exchange(other.mapping_, nullptr);
+    mappingSize_ = std::exchange(other.mappingSize_, 0);
+    text_ = mapping_ != nullptr ? std::exchange(other.text_, {}) : std::string_view(owned_);
+  }
+  return *this;
+}
+
+FileContent::~FileContent() {
+  release();
+}
+
+void FileContent::release() noexcept {
+  if (mapping_ != nullptr) ::munmap(mapping_, mappingSize_);
+  mapping_ = nullptr;
+  mappingSize_ = 0;
+  text_ = {};
+}
+
+std::optional<FileContent> FileContent::map(std::string name, int fd, std::size_t size) {
+  void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (mapping == MAP_FAILED) return std::nullopt;
+  return FileContent(std::move(name), mapping, size);
+}
+
+namespace {
+
+// Below this size a plain read costs less than setting up a mapping.
+constexpr std::size_t kMapThreshold = std::size_t{1} << 20;
+
+}  // namespace
+
 FileContent loadFile(const std::string& path, int openFailureStatus) {
   const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
   if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
     throw OpenFailure(path, openFailureStatus);
   }
-  FileContent content{path, {}};
+  const bool regular = S_ISREG(info.st_mode);
+  if (regular && static_cast<std::size_t>(info.st_size) >= kMapThreshold) {
+    std::optional<FileContent> mapped =
+        FileContent::map(path, fd.get(), static_cast<std::size_t>(info.st_size));
+    if (mapped) return std::move(*mapped);
+  }
   // Regular files are read at their size in one call; others grow as they come.
-  std::size_t capacity = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 65536;
+  std::string text;
+  std::size_t capacity = regular ? static_cast<std::size_t>(info.st_size) + 1 : 65536;
   std::size_t used = 0;
   for (;;) {
     if (used == capacity) capacity *= 2;
-    content.text.resize(capacity);
-    const ssize_t got = ::read(fd.get(), content.text.data() + used, capacity - used);
+    text.resize(capacity);
+    const ssize_t got = ::read(fd.get(), text.data() + used, capacity - used);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw OpenFailure(path, openFailureStatus);
@@ -55,8 +114,8 @@ FileContent loadFile(const std::string& path, int openFailureStatus) {
     if (got == 0) break;
     used += static_cast<std::size_t>(got);
   }
-  content.text.resize(used);
-  return content;
+  text.resize(used);
+  return {path, std::move(text)};
 }
 
 InputSource InputSource::inMemory(std::string baseName,

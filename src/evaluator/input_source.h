@@ -1,17 +1,42 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace exameval {
 
 enum class InputFile { period, exam, enrolment, solution };
 
 // The whole content of one input file and the name that messages use for it.
-struct FileContent {
-  std::string name;
-  std::string text;
+// Large files are mapped rather than copied; either way the text stays valid
+// for the object's life.
+class FileContent {
+ public:
+  FileContent(std::string name, std::string text);
+  FileContent(FileContent&&) noexcept;
+  FileContent& operator=(FileContent&&) noexcept;
+  FileContent(const FileContent&) = delete;
+  FileContent& operator=(const FileContent&) = delete;
+  ~FileContent();
+
+  // Maps `size` bytes of the open descriptor fd; nullopt when that fails.
+  static std::optional<FileContent> map(std::string name, int fd, std::size_t size);
+
+  const std::string& name() const { return name_; }
+  std::string_view text() const { return text_; }
+
+ private:
+  FileContent(std::string name, void* mapping, std::size_t size);
+  void release() noexcept;
+
+  std::string name_;
+  std::string owned_;
+  void* mapping_ = nullptr;
+  std::size_t mappingSize_ = 0;
+  std::string_view text_;
 };
 
 // Reads a whole file in one go. Throws OpenFailure with the given status when the

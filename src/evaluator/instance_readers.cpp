@@ -11,7 +11,7 @@ namespace exameval {
 
 void TimetableEvaluator::readPeriodCount(const FileContent& file) {
   // Only the first integer counts; whatever follows it is ignored.
-  Scanner scanner(file.text, file.name);
+  Scanner scanner(file.text(), file.name());
   periodCount_ = scanner.readInt("the number of periods");
 }
 
@@ -22,10 +22,10 @@ void TimetableEvaluator::readExams(const FileContent& file) {
   };
   std::vector<ExamPair> pairs;
   ExamNumber largest = 0;
-  Scanner scanner(file.text, file.name);
+  Scanner scanner(file.text(), file.name());
   while (!scanner.atEnd()) {
     if (pairs.size() == static_cast<std::size_t>(kMaxExamNumber)) {
-      throw InputError(file.name + ":" + std::to_string(scanner.line()) + ": expected at most " +
+      throw InputError(file.name() + ":" + std::to_string(scanner.line()) + ": expected at most " +
                        std::to_string(kMaxExamNumber) + " exams, found more");
     }
     const ExamNumber exam = scanner.readExamNumber("an exam number");

@@ -13,27 +13,21 @@ constexpr std::size_t kQuotedTokenLimit = 40;
 
 }  // namespace
 
-ExamNumber Scanner::readExamNumber(std::string_view what) {
+ExamNumber Scanner::readSignedExamNumber(std::string_view what) {
   // Out-of-range integers get the exam-number range in the message, not the 32-bit one.
-  if (atEnd()) failExpected(what);
+  const std::string range = "from 0 to " + std::to_string(kMaxExamNumber);
   const char* start = pos_;
   const char* p = pos_;
+  const bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   if (p == end_ || !isDigit(*p)) failExpected(what);
-  if (*start == '-') {
-    tokenStart_ = start;
-    failOutOfRange(what, -1, "from 0 to " + std::to_string(kMaxExamNumber));
-  }
-  std::int64_t value = 0;
-  while (p != end_ && isDigit(*p)) {
-    value = value * 10 + (*p - '0');
-    if (value > kMaxExamNumber) {
-      tokenStart_ = start;
-      failOutOfRange(what, -1, "from 0 to " + std::to_string(kMaxExamNumber));
-    }
-    ++p;
-  }
   tokenStart_ = start;
+  std::int64_t value = 0;
+  for (; p != end_ && isDigit(*p); ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > kMaxExamNumber) failOutOfRange(what, -1, range);
+  }
+  if (negative && value != 0) failOutOfRange(what, -1, range);
   pos_ = p;
   return static_cast<ExamNumber>(value);
 }

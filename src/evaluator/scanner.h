@@ -1,10 +1,13 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "evaluator/constants.h"
 #include "lists/exam_count_list.h"
 
 namespace exameval {
@@ -54,12 +57,41 @@ class Scanner {
                     : static_cast<std::int32_t>(value);
   }
 
-  // Reads an exam number: an integer from 0 to kMaxExamNumber.
-  ExamNumber readExamNumber(std::string_view what);
+  // Reads an exam number: an integer from 0 to kMaxExamNumber. Plain digits
+  // are read here; signs and every failure take the out-of-line path.
+  ExamNumber readExamNumber(std::string_view what) {
+    if (atEnd()) failExpected(what);
+    const char* p = pos_;
+    auto value = static_cast<std::uint32_t>(static_cast<unsigned char>(*p) - '0');
+    if (value > 9) return readSignedExamNumber(what);
+    while (++p != end_) {
+      const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*p) - '0');
+      if (digit > 9) break;
+      value = value * 10 + digit;
+      if (value > static_cast<std::uint32_t>(kMaxExamNumber)) return readSignedExamNumber(what);
+    }
+    tokenStart_ = pos_;
+    pos_ = p;
+    return static_cast<ExamNumber>(value);
+  }
 
   // Precondition: atEnd() returned false.
   std::string_view readWord() {
     const char* start = pos_;
+    // Eight bytes at a time to the first byte up to 0x20, which is white space
+    // or a control character; only white space ends the word.
+    while (end_ - pos_ >= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, pos_, 8);
+      const std::uint64_t low = (chunk - 0x2121212121212121U) & ~chunk & 0x8080808080808080U;
+      if (low == 0) {
+        pos_ += 8;
+        continue;
+      }
+      pos_ += std::countr_zero(low) / 8;
+      if (isSpace(*pos_)) return {start, static_cast<std::size_t>(pos_ - start)};
+      ++pos_;
+    }
     while (pos_ != end_ && !isSpace(*pos_)) ++pos_;
     return {start, static_cast<std::size_t>(pos_ - start)};
   }
@@ -81,6 +113,7 @@ class Scanner {
  private:
   static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+  ExamNumber readSignedExamNumber(std::string_view what);
   std::string location() const;
   static std::string describe(std::string_view what, ExamNumber ofExam);
   std::string tokenAt(const char* start) const;

@@ -16,7 +16,7 @@ std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount,
   std::vector<Placement> placements;
   placements.reserve(static_cast<std::size_t>(std::max(examCount, 0)));
   ExamNumber largest = 0;
-  Scanner scanner(file.text, file.name);
+  Scanner scanner(file.text(), file.name());
   // Only the first examCount pairs are read; the rest of the file is ignored.
   // A file that ends between two pairs is no error here: the exams that it
   // leaves out stay unplaced.

@@ -38,7 +38,7 @@ void TimetableEvaluator::requireAllPlaced(const FileContent& solution,
                                           const std::vector<Period>& periods) const {
   const std::vector<ExamNumber> unplaced = unplacedExams(periods);
   if (unplaced.empty()) return;
-  std::string message = solution.name + ": exam " + std::to_string(unplaced.front()) +
+  std::string message = solution.name() + ": exam " + std::to_string(unplaced.front()) +
                         " has no period (" + std::to_string(unplaced.size()) + " of " +
                         std::to_string(examCount_) + " exams unplaced)";
   throw InputError(message, kStatusUnplaced);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "evaluator/constants.h"
@@ -73,6 +74,8 @@ class TimetableEvaluator {
   const std::vector<std::int32_t>& examValues() const { return examValues_; }
   // The exam numbers of the exam file's pairs, in file order (repeats included).
   const std::vector<ExamNumber>& examFileNumbers() const { return examFileNumbers_; }
+  // k / studentCount for small k, each the one division the penalty would make.
+  std::span<const double> quotients() const { return quotients_; }
 
  private:
   void coverExam(ExamNumber exam);
@@ -86,6 +89,7 @@ class TimetableEvaluator {
   std::vector<std::int32_t> examValues_;
   std::vector<ExamNumber> examFileNumbers_;
   std::size_t tableSize_ = 0;
+  std::vector<double> quotients_;
 };
 
 // What a solution file holds besides the periods, for reports.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lists/exam_count_list.h"
+#include "lists/huge_page_allocator.h"
 
 namespace exameval {
 
@@ -48,10 +49,10 @@ class StudentRoster {
   void reserve(std::size_t records, std::size_t enrolments, std::size_t identifierBytes);
 
  private:
-  std::vector<ExamNumber> exams_;
-  std::vector<std::size_t> examStarts_{0};  // record r's exams: [examStarts_[r], examStarts_[r+1])
+  LargeVector<ExamNumber> exams_;
+  LargeVector<std::size_t> examStarts_{0};  // record r's exams: [examStarts_[r], examStarts_[r+1])
   std::string identifiers_;
-  std::vector<std::size_t> identifierStarts_{0};
+  LargeVector<std::size_t> identifierStarts_{0};
 };
 
 }  // namespace exameval

@@ -4,32 +4,117 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
 #include "evaluator/errors.h"
 #include "evaluator/input_source.h"
-#include "report/solution_analysis.h"
+#include "report/pair_rule.h"
 
 namespace exameval::report {
 
 namespace {
 
-BatchRow scoreOne(const TimetableEvaluator& evaluator, const std::string& path) {
+__extension__ using WideSum = unsigned __int128;
+
+// The soft sums of any solution stay below this instance's bound, checked once
+// so that the pass over each solution adds without checks.
+void requireExactSums(const TimetableEvaluator& evaluator) {
+  WideSum bound = 0;
+  for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
+    for (const std::int64_t count : evaluator.conflictList(exam).counts()) {
+      bound += static_cast<WideSum>(count) * 16;
+    }
+  }
+  if (bound > UINT64_MAX) throw std::overflow_error("the exact cost sums exceed 64 bits");
+}
+
+// Adds one exam's list to the row's sums: count times the weight with which
+// the exam, in `period`, sees each entry, and its clashes (two for a pair that
+// only this exam sees, one for a pair that the other exam sees too). weightOf
+// gives the weight for the other exam's period.
+template <typename WeightOf>
+void addList(const ExamCountList& list, const Period* table, Period period, ExamNumber self,
+             ExamNumber examCount, WeightOf weightOf, std::uint64_t& soft,
+             std::int64_t& clashSides) {
+  const std::span<const ExamNumber> exams = list.exams();
+  const std::span<const std::int64_t> counts = list.counts();
+  for (std::size_t i = 0; i < exams.size(); ++i) {
+    const ExamNumber b = exams[i];
+    const Period other = table[static_cast<std::size_t>(b)];
+    soft += static_cast<std::uint64_t>(counts[i]) * static_cast<std::uint64_t>(weightOf(other));
+    if (other == period) [[unlikely]] {
+      clashSides += b != self && b >= 1 && b <= examCount ? 1 : 2;
+    }
+  }
+}
+
+}  // namespace
+
+BatchScorer::BatchScorer(const TimetableEvaluator& evaluator) : evaluator_(evaluator) {
+  requireExactSums(evaluator);
+  // The weights between any two periods of the timetable (or none, -1, for the
+  // other exam), looked up for the solutions that stay in the timetable.
+  const std::int64_t periods = evaluator.periodCount();
+  if (periods > 0 && periods <= kTabledPeriods) {
+    weights_.resize(static_cast<std::size_t>(periods * (periods + 1)));
+    for (std::int64_t p = 0; p < periods; ++p) {
+      for (std::int64_t q = -1; q < periods; ++q) {
+        weights_[static_cast<std::size_t>(p * (periods + 1) + q + 1)] = sideWeight(p, q, periods);
+      }
+    }
+  }
+}
+
+void BatchScorer::countFigures(const std::vector<Period>& periods, std::vector<Period>& table,
+                               BatchRow& row) const {
+  const std::int32_t examCount = evaluator_.examCount();
+  const std::int64_t periodCount = evaluator_.periodCount();
+  for (const Period period : periods) {
+    if (period != kUnassignedPeriod && (period < 0 || period >= periodCount)) ++row.outOfRange;
+  }
+  const std::size_t tableSize = evaluator_.tableSize();
+  table.assign(periods.begin(),
+               periods.begin() + static_cast<std::ptrdiff_t>(std::min(periods.size(), tableSize)));
+  table.resize(tableSize, kUnassignedPeriod);
+  const bool tabled = row.outOfRange == 0 && !weights_.empty();
+  std::uint64_t soft = 0;
+  std::int64_t clashSides = 0;
+  for (ExamNumber a = 1; a <= examCount; ++a) {
+    const Period period = table[static_cast<std::size_t>(a)];
+    if (period == kUnassignedPeriod) {
+      ++row.unplaced;
+      continue;
+    }
+    const ExamCountList& list = evaluator_.conflictList(a);
+    if (tabled) {
+      const int* weights =
+          weights_.data() + static_cast<std::ptrdiff_t>(period) * (periodCount + 1) + 1;
+      addList(
+          list, table.data(), period, a, examCount,
+          [weights](Period other) { return weights[other]; }, soft, clashSides);
+    } else {
+      addList(
+          list, table.data(), period, a, examCount,
+          [&](Period other) { return sideWeight(period, other, periodCount); }, soft, clashSides);
+    }
+  }
+  row.softSides = soft;
+  row.clashes = clashSides / 2;
+}
+
+BatchRow BatchScorer::score(const std::string& path, std::vector<Period>& table) const {
   BatchRow row;
   row.file = path;
   try {
     const FileContent file = loadFile(path, kStatusPeriodOrSolutionUnopened);
-    const std::vector<Period> periods = readPeriods(file, evaluator.examCount());
-    const SolutionAnalysis analysis = analyseSolution(evaluator, periods, 0);
-    row.clashes = static_cast<std::int64_t>(analysis.clashes.size());
-    row.unplaced = static_cast<std::int64_t>(analysis.unplaced.size());
-    row.outOfRange = static_cast<std::int64_t>(analysis.outOfRange.size());
-    row.softSides = analysis.softSides;
-    if (analysis.unplaced.empty()) {
-      row.penalty = penaltyFor(evaluator, periods);
+    const std::vector<Period> periods = readPeriods(file, evaluator_.examCount());
+    countFigures(periods, table, row);
+    if (row.unplaced == 0) {
+      row.penalty = penaltyFor(evaluator_, periods);
     } else {
-      evaluator.requireAllPlaced(file, periods);
+      evaluator_.requireAllPlaced(file, periods);
     }
   } catch (const OpenFailure& failure) {
     row.status = failure.status();
@@ -41,18 +126,18 @@ BatchRow scoreOne(const TimetableEvaluator& evaluator, const std::string& path) 
   return row;
 }
 
-}  // namespace
-
 std::vector<BatchRow> scoreSolutions(const TimetableEvaluator& evaluator,
                                      const std::vector<std::string>& files, unsigned jobs) {
+  const BatchScorer scorer(evaluator);
   std::vector<BatchRow> rows(files.size());
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::mutex failureMutex;
   const auto work = [&] {
     try {
+      std::vector<Period> table;
       for (std::size_t i = next++; i < files.size(); i = next++) {
-        rows[i] = scoreOne(evaluator, files[i]);
+        rows[i] = scorer.score(files[i], table);
       }
     } catch (...) {
       const std::lock_guard<std::mutex> lock(failureMutex);
@@ -101,12 +186,13 @@ int batchStatus(const std::vector<BatchRow>& rows) {
 
 std::vector<std::string> readSolutionList(const std::string& listPath) {
   const FileContent list = loadFile(listPath, kStatusPeriodOrSolutionUnopened);
+  const std::string_view text = list.text();
   std::vector<std::string> paths;
   std::size_t begin = 0;
-  while (begin < list.text.size()) {
-    std::size_t end = list.text.find('\n', begin);
-    if (end == std::string::npos) end = list.text.size();
-    std::string line = list.text.substr(begin, end - begin);
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(begin, end - begin));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) paths.push_back(std::move(line));
     begin = end + 1;

@@ -26,6 +26,22 @@ struct BatchRow {
   bool scored() const { return status == 0 || status == 3; }
 };
 
+// Scores solution files on one instance; one scorer serves every thread.
+class BatchScorer {
+ public:
+  explicit BatchScorer(const TimetableEvaluator& evaluator);
+  // `table` is the calling thread's scratch space.
+  BatchRow score(const std::string& path, std::vector<Period>& table) const;
+
+ private:
+  static constexpr std::int64_t kTabledPeriods = 128;
+  void countFigures(const std::vector<Period>& periods, std::vector<Period>& table,
+                    BatchRow& row) const;
+
+  const TimetableEvaluator& evaluator_;
+  std::vector<int> weights_;  // periodCount rows of periodCount + 1 weights
+};
+
 // Scores every file on `jobs` threads; the rows come in the order of files.
 // Failures of one file stay in its row; only running out of memory (or the
 // exact sums out of range) ends the batch, as an exception.

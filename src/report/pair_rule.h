@@ -1,11 +1,25 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "evaluator/constants.h"
-#include "evaluator/penalty.h"
 
 namespace exameval::report {
+
+// The weight (16 to 1) with which an exam in `period` sees one in `other`, or 0
+// for a clash or outside the window: the gap rule of gapBetween and
+// proximityWeight, written without branches for the passes over whole graphs.
+inline int sideWeight(std::int64_t period, std::int64_t other, std::int64_t periodCount) {
+  static constexpr int kWeightByDistance[kProximityWindow + 2] = {0, 16, 8, 4, 2, 1, 0};
+  const std::int64_t delta = other - period;
+  const std::int64_t distance =
+      std::min<std::int64_t>(delta < 0 ? -delta : delta, kProximityWindow + 1);
+  // The other exam must lie in the timetable on its side; combined as bits, as
+  // the side of a random pair defeats branch prediction.
+  const bool inside = ((delta < 0) & (other >= 0)) | ((delta >= 0) & (other <= periodCount - 1));
+  return kWeightByDistance[distance] & -static_cast<int>(inside);
+}
 
 // How the penalty sees two exams of one record (or of one conflict entry).
 struct PairView {
@@ -50,8 +64,7 @@ class PairRule {
 
  private:
   int weightOf(Period period, Period other) const {
-    const double gap = gapBetween(period, other, periodCount_);
-    return gap == kOutsideWindow ? 0 : static_cast<int>(proximityWeight(gap));
+    return sideWeight(period, other, periodCount_);
   }
 
   std::int32_t examCount_;

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +52,7 @@ std::string slurp(const std::string& path) {
 }  // namespace
 
 RunResult runProgram(const std::vector<std::string>& argv, const std::string& cwd,
-                     const std::string& stdoutPath) {
+                     const std::string& stdoutPath, bool unprivileged) {
   const TempDir capture;
   const std::string outPath = stdoutPath.empty() ? capture.path() + "/out" : stdoutPath;
   const std::string errPath = capture.path() + "/err";
@@ -64,6 +65,11 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& cw
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    constexpr id_t kNobody = 65534;
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(127);
+    }
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::execv(args[0], args.data());

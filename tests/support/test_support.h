@@ -15,6 +15,24 @@ struct Instance {
 
 InputSource memorySource(const Instance& instance, const std::string& base = "t1");
 
+// The instance of examples/t1 and its result line; the with* helpers replace one
+// of its files (nullopt: the file is missing).
+inline const Instance kT1 = {"6\n", "1 3\n2 2\n3 1\n", "s1 1\ns1 2\ns2 1\ns3 3\n",
+                             "1 0\n2 1\n3 4\n"};
+inline const std::string kT1Result = "penalty for the input timetable: 5.333333\n";
+inline Instance withRes(Instance i, std::optional<std::string> v) {
+  return i.res = std::move(v), i;
+}
+inline Instance withExm(Instance i, std::optional<std::string> v) {
+  return i.exm = std::move(v), i;
+}
+inline Instance withStu(Instance i, std::optional<std::string> v) {
+  return i.stu = std::move(v), i;
+}
+inline Instance withSol(Instance i, std::optional<std::string> v) {
+  return i.sol = std::move(v), i;
+}
+
 // A fresh directory under the system's temporary directory, removed with its
 // content when the object goes.
 class TempDir {
@@ -38,8 +56,10 @@ struct RunResult {
 };
 
 // Runs a program with the given arguments (argv[0] is the program) in the
-// directory cwd, standard output going to stdoutPath when that is given.
+// directory cwd, standard output going to stdoutPath when that is given. With
+// unprivileged set, a child of root runs as nobody, so that file permissions
+// bind it (cwd and the program must then be reachable by nobody).
 RunResult runProgram(const std::vector<std::string>& argv, const std::string& cwd,
-                     const std::string& stdoutPath = "");
+                     const std::string& stdoutPath = "", bool unprivileged = false);
 
 }  // namespace exameval::testing
