@@ -32,11 +32,12 @@ class BatchScorer {
   explicit BatchScorer(const TimetableEvaluator& evaluator);
   // `table` is the calling thread's scratch space.
   BatchRow score(const std::string& path, std::vector<Period>& table) const;
+  // The counts and the soft sum of a row, for periods as readPeriods gives them.
+  void countFigures(const std::vector<Period>& periods, std::vector<Period>& table,
+                    BatchRow& row) const;
 
  private:
   static constexpr std::int64_t kTabledPeriods = 128;
-  void countFigures(const std::vector<Period>& periods, std::vector<Period>& table,
-                    BatchRow& row) const;
 
   const TimetableEvaluator& evaluator_;
   std::vector<int> weights_;  // periodCount rows of periodCount + 1 weights

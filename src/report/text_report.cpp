@@ -57,11 +57,11 @@ void writeInstance(const InstanceProfile& p, std::ostream& out) {
                 str(p.duplicatesWithinRecord)});
   t.addRow({"conflict pairs", str(p.conflictPairs),
             p.conflictDensity ? "density " + formatFixed6(*p.conflictDensity) : ""});
-  t.addRow({"exam values unlike records", str(p.valueMismatchCount), ""});
+  t.addRow({"values unlike record counts", str(p.valueMismatchCount), ""});
   t.addRow({"enrolled, not evaluated", str(p.enrolledNotEvaluatedCount), ""});
   t.write(out, 2);
   if (!p.valueMismatches.empty()) {
-    out << "  exam values unlike records:\n";
+    out << "  values unlike record counts:\n";
     TextTable m({Align::right, Align::right, Align::right});
     m.addRow({"exam", "value", "records"});
     for (const ValueMismatch& v : p.valueMismatches) {
@@ -90,8 +90,8 @@ void writeFeasibility(const Report& r, std::ostream& out) {
   t.addRow({"periods out of range", str(s.outOfRange.size()),
             "the timetable has periods 0 to " + str(std::int64_t{r.instance.periods} - 1)});
   t.addRow({"solution pairs read", str(r.layout.pairsRead),
-            "then " + plural(static_cast<std::int64_t>(r.layout.ignoredTokens), "token", "tokens") +
-                ", ignored"});
+            plural(static_cast<std::int64_t>(r.layout.ignoredTokens), "token", "tokens") +
+                " after them, ignored"});
   t.addRow({"exams named twice", str(r.layout.repeatedExams.size()), ""});
   t.write(out, 2);
   if (!s.unplaced.empty()) {
