@@ -18,11 +18,7 @@ using nlohmann::json;
 using testing::RunResult;
 using testing::TempDir;
 
-RunResult report(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<std::string> argv = {EXAMEVAL_REPORT_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testing::runProgram(argv, cwd);
-}
+using testing::runReport;
 
 // Instance "a" without its own solution, which a batch does not read.
 void writeBatch(const TempDir& dir) {
@@ -48,7 +44,7 @@ std::vector<std::string> withOptions(std::vector<std::string> args,
 TEST(Batch, RanksByClashesThenUnplacedThenPenalty) {
   const TempDir dir;
   writeBatch(dir);
-  const RunResult result = report(withOptions(kBatch, {"--best-known", "4"}), dir.path());
+  const RunResult result = runReport(withOptions(kBatch, {"--best-known", "4"}), dir.path());
   // A malformed and a missing file: status 2, after every other file was scored.
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "");
@@ -76,8 +72,8 @@ TEST(Batch, RanksByClashesThenUnplacedThenPenalty) {
 TEST(Batch, JsonLinesCarryEveryColumnAndMessage) {
   const TempDir dir;
   writeBatch(dir);
-  const RunResult result =
-      report(withOptions(kBatch, {"--json", "--sort", "input", "--best-known", "4"}), dir.path());
+  const RunResult result = runReport(
+      withOptions(kBatch, {"--json", "--sort", "input", "--best-known", "4"}), dir.path());
   EXPECT_EQ(result.status, 2);
   std::vector<json> lines;
   std::istringstream stream(result.out);
@@ -123,20 +119,20 @@ TEST(Batch, StatusIsTheWorstOfTheFiles) {
       {{"a", "--solutions", "b.sol", "--solutions-from", "list"}, 3},
   };
   for (const auto& c : cases) {
-    const RunResult result = report(c.args, dir.path());
+    const RunResult result = runReport(c.args, dir.path());
     EXPECT_EQ(result.status, c.status) << c.args.back();
   }
   // A list file with CR LF line ends and a blank line names two solutions.
-  const RunResult listed = report({"a", "--solutions-from", "list", "--json"}, dir.path());
+  const RunResult listed = runReport({"a", "--solutions-from", "list", "--json"}, dir.path());
   EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 2);
   EXPECT_NE(listed.out.find("\"file\":\"incomplete.sol\""), std::string::npos);
 
-  const RunResult noList = report({"a", "--solutions-from", "nolist"}, dir.path());
+  const RunResult noList = runReport({"a", "--solutions-from", "nolist"}, dir.path());
   EXPECT_EQ(noList.status, 10);
   EXPECT_EQ(noList.out, "Error.  Cannot open file:  nolist");
   // The instance is read as exameval reads it: a broken instance stops the batch.
   dir.write("a.stu", "s1 1\ns1 x\n");
-  const RunResult broken = report({"a", "--solutions", "good.sol"}, dir.path());
+  const RunResult broken = runReport({"a", "--solutions", "good.sol"}, dir.path());
   EXPECT_EQ(broken.status, 2);
   EXPECT_EQ(broken.out, "");
   EXPECT_EQ(broken.err, "exameval-report: a.stu:2: expected an exam number, found 'x'\n");
@@ -159,8 +155,8 @@ TEST(Batch, ParallelRunsGiveTheOutputOfOneThread) {
     args.push_back(name);
   }
   for (const char* format : {"--sort=rank", "--json"}) {
-    const RunResult one = report(withOptions(args, {format, "--jobs", "1"}), dir.path());
-    const RunResult many = report(withOptions(args, {format, "--jobs", "8"}), dir.path());
+    const RunResult one = runReport(withOptions(args, {format, "--jobs", "1"}), dir.path());
+    const RunResult many = runReport(withOptions(args, {format, "--jobs", "8"}), dir.path());
     EXPECT_EQ(one.status, 2);
     EXPECT_EQ(many.status, one.status);
     EXPECT_EQ(many.out, one.out);

@@ -20,11 +20,7 @@ using testing::Instance;
 using testing::RunResult;
 using testing::TempDir;
 
-RunResult report(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<std::string> argv = {EXAMEVAL_REPORT_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testing::runProgram(argv, cwd);
-}
+using testing::runReport;
 
 std::string slurp(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -36,7 +32,7 @@ std::string slurp(const std::string& path) {
 TEST(ReportText, ExplainsAFeasibleTimetable) {
   const TempDir dir;
   dir.writeInstance("a", testing::kInstanceA);
-  const RunResult result = report({"a"}, dir.path());
+  const RunResult result = runReport({"a"}, dir.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   // Pairs: 1-2 (0, 1) and 3-4 (4, 3) weigh 16, 2-4 (1, 3) 8, 2-3 (1, 4) and
@@ -106,7 +102,7 @@ TEST(ReportText, ExplainsAFeasibleTimetable) {
 TEST(ReportJson, ClashAndPeriodOutOfRange) {
   const TempDir dir;
   dir.writeInstance("a", testing::withSol(testing::kInstanceA, testing::kClashingA));
-  const RunResult result = report({"a", "--json"}, dir.path());
+  const RunResult result = runReport({"a", "--json"}, dir.path());
   ASSERT_EQ(result.status, 0) << result.err;
   const json j = json::parse(result.out);
   EXPECT_EQ(j["schema"], "exameval-report/1");
@@ -184,7 +180,7 @@ TEST(ReportJson, ClashAndPeriodOutOfRange) {
 TEST(ReportJson, ExamListedTwiceInARecordAndUnplacedExam) {
   const TempDir dir;
   dir.writeInstance("c", testing::kInstanceC);
-  const RunResult result = report({"c", "--json"}, dir.path());
+  const RunResult result = runReport({"c", "--json"}, dir.path());
   // The report is written, then exameval's message and status for the unplaced exam.
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.err, "exameval-report: c.sol: exam 3 has no period (1 of 3 exams unplaced)\n");
@@ -227,7 +223,7 @@ TEST(ReportJson, ExamListedTwiceInARecordAndUnplacedExam) {
 TEST(ReportRecords, WritesEachRecordsCostAsCsv) {
   const TempDir dir;
   dir.writeInstance("a", testing::withSol(testing::kInstanceA, testing::kClashingA));
-  const RunResult result = report({"a", "--records", "records.csv"}, dir.path());
+  const RunResult result = runReport({"a", "--records", "records.csv"}, dir.path());
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(slurp(dir.path() + "/records.csv"),
             "record,identifier,exams,clashes,cost\n"
@@ -241,11 +237,11 @@ TEST(ReportRecords, WritesEachRecordsCostAsCsv) {
 
   // Identifiers are any bytes but blanks: a comma or a quote gets quoted.
   dir.writeInstance("q", {"2\n", "1 1\n2 1\n", "x,\"y 1\nx,\"y 2\n", "1 0\n2 1\n"});
-  ASSERT_EQ(report({"q", "--records", "q.csv"}, dir.path()).status, 0);
+  ASSERT_EQ(runReport({"q", "--records", "q.csv"}, dir.path()).status, 0);
   EXPECT_EQ(slurp(dir.path() + "/q.csv"),
             "record,identifier,exams,clashes,cost\n1,\"x,\"\"y\",1 2,0,16\n");
 
-  const RunResult unwritable = report({"a", "--records", "no/such/dir.csv"}, dir.path());
+  const RunResult unwritable = runReport({"a", "--records", "no/such/dir.csv"}, dir.path());
   EXPECT_EQ(unwritable.status, 4);
   EXPECT_EQ(unwritable.out, "");
   EXPECT_EQ(unwritable.err, "exameval-report: cannot write no/such/dir.csv\n");
@@ -270,7 +266,7 @@ TEST(ReportErrors, RejectsWhatExamevalRejectsWithItsMessageAndStatus) {
     const TempDir dir;
     dir.writeInstance("t1", instance);
     const RunResult expected = testing::runProgram({EXAMEVAL_BINARY, "t1"}, dir.path());
-    const RunResult actual = report({"t1"}, dir.path());
+    const RunResult actual = runReport({"t1"}, dir.path());
     SCOPED_TRACE(expected.out + expected.err);
     ASSERT_NE(expected.status, 0);
     EXPECT_EQ(actual.status, expected.status);
@@ -292,7 +288,7 @@ TEST(ReportCli, PenaltyDigitsAreExamevals) {
   for (const Instance& instance : instances) {
     dir.writeInstance("x", instance);
     const RunResult expected = testing::runProgram({EXAMEVAL_BINARY, "x"}, dir.path());
-    const json j = json::parse(report({"x", "--json"}, dir.path()).out);
+    const json j = json::parse(runReport({"x", "--json"}, dir.path()).out);
     EXPECT_EQ("penalty for the input timetable: " +
                   j["cost"]["penalty"]["printed"].get<std::string>() + "\n",
               expected.out);
@@ -303,20 +299,20 @@ TEST(ReportCli, OptionsHelpAndVersion) {
   const TempDir dir;
   dir.writeInstance("a", testing::withSol(testing::kInstanceA, testing::kClashingA));
 
-  const RunResult help = report({"--help"}, dir.path());
+  const RunResult help = runReport({"--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
   for (const char* word : {"--json", "--top", "--records", "--solutions", "--solutions-from",
                            "--jobs", "--sort", "--best-known", "Exit status"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
-  EXPECT_EQ(report({"--version"}, dir.path()).out, "exameval-report 1.0.0\n");
+  EXPECT_EQ(runReport({"--version"}, dir.path()).out, "exameval-report 1.0.0\n");
 
   // --top limits the top lists and the listed exams, not the counts.
-  const json top1 = json::parse(report({"a", "--json", "--top", "1"}, dir.path()).out);
+  const json top1 = json::parse(runReport({"a", "--json", "--top", "1"}, dir.path()).out);
   EXPECT_EQ(top1["cost"]["top"], 1);
   EXPECT_EQ(top1["cost"]["topExams"].size(), 1U);
   EXPECT_EQ(top1["cost"]["topPairs"][0]["exams"], json::parse("[1, 4]"));
-  const json top0 = json::parse(report({"a", "--json", "--top", "0"}, dir.path()).out);
+  const json top0 = json::parse(runReport({"a", "--json", "--top", "0"}, dir.path()).out);
   EXPECT_EQ(top0["cost"]["topPairs"], json::array());
   EXPECT_EQ(top0["instance"]["valueMismatches"], json::parse(R"({"count": 1, "exams": []})"));
 
@@ -336,7 +332,7 @@ TEST(ReportCli, OptionsHelpAndVersion) {
       {{"a", "--colour"}, "The following argument was not expected: --colour"},
   };
   for (const auto& c : usage) {
-    const RunResult result = report(c.args, dir.path());
+    const RunResult result = runReport(c.args, dir.path());
     EXPECT_EQ(result.status, 2) << c.message;
     EXPECT_EQ(result.err,
               "exameval-report: " + c.message + "\nRun with --help for more information.\n");

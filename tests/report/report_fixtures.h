@@ -7,6 +7,13 @@
 
 namespace exameval::testing {
 
+// Runs the built exameval-report with args in the directory cwd.
+inline RunResult runReport(const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> argv = {EXAMEVAL_REPORT_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv, cwd);
+}
+
 // Instance "a": 5 periods, exams 1 to 4 (exam 4's value 5 against its 2
 // records), seven records of which s1's two (a split student who takes exam 1
 // in both: a duplicate enrolment), and exam 9, enrolled but never evaluated.

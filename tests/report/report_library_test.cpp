@@ -52,11 +52,10 @@ TEST(ExactNumber, RoundsRatiosHalfUpAtTheSixthDecimal) {
 TEST(SideWeight, IsTheGapRuleIncludingThe32BitLimits) {
   constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  // Small values and the edges of the 32-bit range, where differences overflow.
   std::vector<std::int64_t> values;
-  for (std::int64_t v = -9; v <= 12; ++v) values.push_back(v);
-  for (std::int64_t d = 0; d <= 6; ++d) {
-    values.push_back(kMin + d);
-    values.push_back(kMax - d);
+  for (const std::int64_t centre : {std::int64_t{0}, kMin + 6, kMax - 6}) {
+    for (std::int64_t d = -6; d <= 6; ++d) values.push_back(centre + d);
   }
   for (const std::int64_t periodCount : values) {
     for (const std::int64_t p : values) {
