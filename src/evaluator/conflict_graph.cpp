@@ -105,11 +105,14 @@ HolderIndex indexHolders(const StudentRoster& roster, std::size_t tableSize) {
   index.holders.resize(index.begin[tableSize]);
   std::vector<std::size_t> fill(index.begin.begin(), index.begin.end() - 1);
   for (std::size_t r = 0; r < roster.size(); ++r) {
+    const Holder holder = packed[r];
+    const bool repeats =
+        (holder & kSpecial) == kSpecial && !index.special.at(starts[r]).distinct.empty();
     for (std::size_t k = starts[r]; k != starts[r + 1]; ++k) {
       const auto e = static_cast<std::size_t>(all[k]);
       // A record already filed for this exam is the current one: skip repeats.
-      if (fill[e] != index.begin[e] && index.holders[fill[e] - 1] == packed[r]) continue;
-      index.holders[fill[e]++] = packed[r];
+      if (repeats && fill[e] != index.begin[e] && index.holders[fill[e] - 1] == holder) continue;
+      index.holders[fill[e]++] = holder;
     }
   }
   return index;
