@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -148,7 +149,13 @@ std::vector<BatchRow> scoreSolutions(const TimetableEvaluator& evaluator,
   const std::size_t threads =
       std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(files.size(), 1));
   std::vector<std::jthread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads than asked for: the ones running share the files
+    }
+  }
   work();
   pool.clear();  // joins
   if (failure) std::rethrow_exception(failure);
