@@ -88,6 +88,50 @@ TEST(Scanner, MessagesNameFileLineExpectationAndToken) {
             "t1.exm:1: expected the period of exam 4, found '" + std::string(40, 'z') + "...'");
 }
 
+TEST(Scanner, ReadsExamNumbersWhereverTheyEnd) {
+  struct ExamCase {
+    std::string text;
+    std::optional<ExamNumber> value;
+    std::string rest;
+  };
+  const ExamCase cases[] = {
+      {"0", 0, ""},
+      {"7", 7, ""},
+      {"42 x", 42, "x"},
+      {"999999", 999999, ""},
+      {"1234567", std::nullopt, ""},
+      {"1000000", 1000000, ""},
+      {"1000001", std::nullopt, ""},
+      {"9999999", std::nullopt, ""},
+      {"12345678", std::nullopt, ""},
+      {"00000000000012", 12, ""},
+      {"0000001", 1, ""},
+      {"3B", 3, "B"},
+      {"123\xff\xfe", 123, "\xff\xfe"},
+      {"55/", 55, "/"},
+      {"55:", 55, ":"},
+      {"+8", 8, ""},
+      {"-0", 0, ""},
+      {"-5", std::nullopt, ""},
+      {"x1", std::nullopt, ""},
+  };
+  // Each case alone, and with enough text after it for eight-byte reads.
+  for (const ExamCase& c : cases) {
+    for (const std::string tail : {"", "\n padding padding"}) {
+      const std::string text = c.text + tail;
+      SCOPED_TRACE("text: " + text);
+      Scanner scanner(text, "f");
+      if (!c.value) {
+        EXPECT_THROW(scanner.readExamNumber("an exam number"), InputError);
+        continue;
+      }
+      EXPECT_EQ(scanner.readExamNumber("an exam number"), *c.value);
+      const std::string rest = scanner.atEnd() ? "" : std::string(scanner.readWord());
+      EXPECT_EQ(rest, c.rest.empty() && !tail.empty() ? "padding" : c.rest);
+    }
+  }
+}
+
 TEST(Scanner, WordsRunToWhiteSpaceOnlyWhateverTheirLength) {
   // Control bytes and NULs are word bytes; long words cross the 8-byte steps.
   const std::string nul(1, '\0');

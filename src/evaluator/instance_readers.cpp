@@ -36,7 +36,12 @@ void TimetableEvaluator::readExams(const FileContent& file) {
   // Exams are counted, not named: the instance's exams are 1 to examCount.
   examCount_ = static_cast<std::int32_t>(pairs.size());
   coverExam(std::max(largest, examCount_));
-  for (const ExamPair& pair : pairs) examValues_[static_cast<std::size_t>(pair.exam)] = pair.value;
+  examFileNumbers_.clear();
+  examFileNumbers_.reserve(pairs.size());
+  for (const ExamPair& pair : pairs) {
+    examValues_[static_cast<std::size_t>(pair.exam)] = pair.value;
+    examFileNumbers_.push_back(pair.exam);
+  }
 }
 
 }  // namespace exameval

@@ -29,11 +29,17 @@ class Scanner {
 
   // Skips white space; true when nothing else is left.
   bool atEnd() {
-    while (pos_ != end_ && isSpace(*pos_)) {
-      if (*pos_ == '\n') ++line_;
-      ++pos_;
+    // Locals: the text could alias the members, which would keep them in memory.
+    const char* p = pos_;
+    std::size_t line = line_;
+    // Bytes above the blank are never white space: one test ends most skips.
+    while (p != end_ && static_cast<unsigned char>(*p) <= ' ' && isSpace(*p)) {
+      line += *p == '\n' ? 1 : 0;
+      ++p;
     }
-    return pos_ == end_;
+    pos_ = p;
+    line_ = line;
+    return p == end_;
   }
 
   // Reads a signed 32-bit integer. `what` names it in messages ("the period"),
@@ -62,13 +68,28 @@ class Scanner {
   ExamNumber readExamNumber(std::string_view what) {
     if (atEnd()) failExpected(what);
     const char* p = pos_;
-    auto value = static_cast<std::uint32_t>(static_cast<unsigned char>(*p) - '0');
-    if (value > 9) return readSignedExamNumber(what);
-    while (++p != end_) {
-      const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*p) - '0');
-      if (digit > 9) break;
-      value = value * 10 + digit;
+    std::uint32_t value = 0;
+    if (end_ - p >= 8) {
+      // Up to seven digits at once: the first non-digit byte ends the number.
+      std::uint64_t chunk = 0;
+      std::memcpy(&chunk, p, 8);
+      const std::uint64_t nonDigit =
+          ((chunk + 0x4646464646464646U) | (chunk - 0x3030303030303030U) | chunk) &
+          0x8080808080808080U;
+      const int digits = nonDigit == 0 ? 8 : std::countr_zero(nonDigit) / 8;
+      if (digits == 0 || digits == 8) return readSignedExamNumber(what);
+      value = eightDigits((chunk - 0x3030303030303030U) << (8 * (8 - digits)));
       if (value > static_cast<std::uint32_t>(kMaxExamNumber)) return readSignedExamNumber(what);
+      p += digits;
+    } else {
+      value = static_cast<std::uint32_t>(static_cast<unsigned char>(*p) - '0');
+      if (value > 9) return readSignedExamNumber(what);
+      while (++p != end_) {
+        const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*p) - '0');
+        if (digit > 9) break;
+        value = value * 10 + digit;
+        if (value > static_cast<std::uint32_t>(kMaxExamNumber)) return readSignedExamNumber(what);
+      }
     }
     tokenStart_ = pos_;
     pos_ = p;
@@ -78,22 +99,26 @@ class Scanner {
   // Precondition: atEnd() returned false.
   std::string_view readWord() {
     const char* start = pos_;
+    const char* p = pos_;
     // Eight bytes at a time to the first byte up to 0x20, which is white space
     // or a control character; only white space ends the word.
-    while (end_ - pos_ >= 8) {
+    while (end_ - p >= 8) {
       std::uint64_t chunk = 0;
-      std::memcpy(&chunk, pos_, 8);
+      std::memcpy(&chunk, p, 8);
       const std::uint64_t low = (chunk - 0x2121212121212121U) & ~chunk & 0x8080808080808080U;
       if (low == 0) {
-        pos_ += 8;
+        p += 8;
         continue;
       }
-      pos_ += std::countr_zero(low) / 8;
-      if (isSpace(*pos_)) return {start, static_cast<std::size_t>(pos_ - start)};
-      ++pos_;
+      p += std::countr_zero(low) / 8;
+      if (isSpace(*p)) break;
+      ++p;
     }
-    while (pos_ != end_ && !isSpace(*pos_)) ++pos_;
-    return {start, static_cast<std::size_t>(pos_ - start)};
+    if (end_ - p < 8) {
+      while (p != end_ && !isSpace(*p)) ++p;
+    }
+    pos_ = p;
+    return {start, static_cast<std::size_t>(p - start)};
   }
 
   // Line of the last token read, or of the place where reading stands.
@@ -111,9 +136,24 @@ class Scanner {
   static std::string quote(std::string_view token);
 
  private:
-  static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  // The C locale's white space: blank, \t, \n, \v, \f, \r.
+  static constexpr std::uint64_t kSpaceBits =
+      (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n') |
+      (std::uint64_t{1} << '\v') | (std::uint64_t{1} << '\f') | (std::uint64_t{1} << '\r');
+  static bool isSpace(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' && ((kSpaceBits >> byte) & 1) != 0;
+  }
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
   ExamNumber readSignedExamNumber(std::string_view what);
+  // The number of eight digit values (0 to 9), the first in the lowest byte.
+  static std::uint32_t eightDigits(std::uint64_t v) {
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFU) * (100 + (std::uint64_t{1000000} << 32))) +
+         (((v >> 16) & 0x000000FF000000FFU) * (1 + (std::uint64_t{10000} << 32)))) >>
+        32;
+    return static_cast<std::uint32_t>(v);
+  }
   std::string location() const;
   static std::string describe(std::string_view what, ExamNumber ofExam);
   std::string tokenAt(const char* start) const;

@@ -7,7 +7,8 @@
 
 namespace exameval {
 
-std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount) {
+std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount,
+                                SolutionLayout* layout) {
   struct Placement {
     ExamNumber exam;
     Period period;
@@ -29,6 +30,22 @@ std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount)
   // The later pair for an exam wins.
   for (const Placement& placement : placements) {
     periods[static_cast<std::size_t>(placement.exam)] = placement.period;
+  }
+  if (layout != nullptr) {
+    layout->pairsRead = static_cast<std::int32_t>(placements.size());
+    std::vector<ExamNumber> named;
+    named.reserve(placements.size());
+    for (const Placement& placement : placements) named.push_back(placement.exam);
+    std::sort(named.begin(), named.end());
+    layout->repeatedExams.clear();
+    for (std::size_t i = 1; i < named.size(); ++i) {
+      if (named[i] == named[i - 1] &&
+          (layout->repeatedExams.empty() || layout->repeatedExams.back() != named[i])) {
+        layout->repeatedExams.push_back(named[i]);
+      }
+    }
+    layout->ignoredTokens = 0;
+    for (; !scanner.atEnd(); scanner.readWord()) ++layout->ignoredTokens;
   }
   return periods;
 }

@@ -72,6 +72,8 @@ class TimetableEvaluator {
   std::size_t tableSize() const { return tableSize_; }
   const std::vector<Period>& periodTable() const { return periodTable_; }
   const std::vector<std::int32_t>& examValues() const { return examValues_; }
+  // The exam numbers of the exam file's pairs, in file order (repeats included).
+  const std::vector<ExamNumber>& examFileNumbers() const { return examFileNumbers_; }
   // k / studentCount for small k, each the one division the penalty would make.
   std::span<const double> quotients() const { return quotients_; }
 
@@ -85,14 +87,26 @@ class TimetableEvaluator {
   std::int32_t periodCount_ = 0;
   StudentRoster roster_;
   std::vector<std::int32_t> examValues_;
+  std::vector<ExamNumber> examFileNumbers_;
   std::size_t tableSize_ = 0;
   std::vector<double> quotients_;
 };
 
+// What a solution file holds besides the periods, for reports.
+struct SolutionLayout {
+  std::int32_t pairsRead = 0;  // at most examCount
+  // Exams named by more than one of the pairs read, ascending, each once.
+  std::vector<ExamNumber> repeatedExams;
+  // Tokens after the pairs read: ignored, whatever they are.
+  std::size_t ignoredTokens = 0;
+};
+
 // The periods given by the first examCount pairs of a solution file, indexed by
 // exam number and covering every number read; kUnassignedPeriod where no pair
-// gives one. Throws InputError for a malformed pair among those read.
-std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount);
+// gives one. Throws InputError for a malformed pair among those read. With a
+// layout, also describes the rest of the file there.
+std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount,
+                                SolutionLayout* layout = nullptr);
 
 // The penalty of the evaluator's instance under another period table (one
 // period per exam number; numbers beyond its end count as unplaced), exactly

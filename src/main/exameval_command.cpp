@@ -1,12 +1,12 @@
 #include "main/exameval_command.h"
 
-#include <new>
 #include <string_view>
 
 #include "evaluator/errors.h"
 #include "evaluator/fixed_format.h"
 #include "evaluator/input_source.h"
 #include "evaluator/timetable_evaluator.h"
+#include "main/command_failures.h"
 
 namespace exameval {
 
@@ -32,22 +32,12 @@ constexpr std::string_view kHelp =
     "  4   standard output cannot be written, or memory ran out\n";
 
 int evaluate(const char* baseName, std::ostream& out, std::ostream& err) {
-  try {
+  return runReportingFailures("exameval", out, err, [&] {
     TimetableEvaluator evaluator;
     const double penalty = evaluator.run(InputSource(baseName));
     out << "penalty for the input timetable: " << formatFixed6(penalty) << '\n';
     return kStatusOk;
-  } catch (const OpenFailure& failure) {
-    out << failure.what();
-    out.flush();
-    return failure.status();
-  } catch (const InputError& error) {
-    err << "exameval: " << error.what() << '\n';
-    return error.status();
-  } catch (const std::bad_alloc&) {
-    err << "exameval: out of memory\n";
-    return kStatusSystemFailure;
-  }
+  });
 }
 
 }  // namespace
@@ -63,12 +53,7 @@ int runExamevalCommand(std::span<const char* const> args, std::ostream& out, std
   } else {
     status = evaluate(args[1], out, err);
   }
-  // A result that never reached its reader must not end as a success.
-  if (!out.flush()) {
-    err << "exameval: cannot write to standard output\n";
-    if (status == kStatusOk) status = kStatusSystemFailure;
-  }
-  return status;
+  return finishOutput("exameval", out, err, status);
 }
 
 }  // namespace exameval

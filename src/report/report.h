@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "evaluator/timetable_evaluator.h"
+#include "report/instance_profile.h"
+#include "report/record_costs.h"
+#include "report/solution_analysis.h"
+
+namespace exameval::report {
+
+// Everything one report shows, for the text and JSON writers alike.
+struct Report {
+  std::string base;
+  std::array<std::string, 4> files;  // .RES, .exm, .stu, .sol as opened
+  InstanceProfile instance;
+  SolutionLayout layout;
+  SolutionAnalysis solution;
+  RecordFigures records;
+  // exameval's penalty; none when exams are unplaced.
+  std::optional<double> penalty;
+  std::size_t top = 0;
+};
+
+// The penalty's exact sums are over half units: their divisor is twice the records.
+inline std::uint64_t halfUnitDivisor(const Report& report) {
+  return 2 * static_cast<std::uint64_t>(report.instance.records);
+}
+
+}  // namespace exameval::report
