@@ -1,7 +1,8 @@
 #include "report/batch_output.h"
 
-#include <cstdio>
+#include <iomanip>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "evaluator/fixed_format.h"
@@ -49,9 +50,14 @@ void writeBatchText(const std::vector<BatchRow>& rows, const std::vector<std::si
         softCost(row, options)};
     if (options.bestKnown) {
       const std::optional<double> gap = gapOf(row, options);
-      char text[64] = "-";
-      if (gap) std::snprintf(text, sizeof text, "%.2f", *gap);
-      cells.push_back(text);
+      // Any length: above a tiny best-known value, a gap has hundreds of digits.
+      std::ostringstream text;
+      if (gap) {
+        text << std::fixed << std::setprecision(2) << *gap;
+      } else {
+        text << '-';
+      }
+      cells.push_back(text.str());
     }
     table.addRow(cells);
   }

@@ -35,7 +35,9 @@ std::string formatHalves(std::uint64_t halves) {
 }
 
 double halvesValue(std::uint64_t halves) {
-  return static_cast<double>(halves / 2) + (halves % 2 != 0 ? 0.5 : 0.0);
+  // The whole part, then the half: the integer division is the point.
+  return static_cast<double>(halves / 2) +  // NOLINT(bugprone-integer-division)
+         (halves % 2 != 0 ? 0.5 : 0.0);
 }
 
 std::uint64_t addExact(std::uint64_t a, std::uint64_t b) {

@@ -1,6 +1,7 @@
 #include "report/text_report.h"
 
-#include <cstdio>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,11 @@ std::string str(Number value) {
 }
 
 std::string percent(std::uint64_t part, std::uint64_t whole) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f%%",
-                whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
-  return text;
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(2)
+       << (whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole))
+       << '%';
+  return text.str();
 }
 
 std::string plural(std::int64_t count, const char* one, const char* many) {

@@ -69,6 +69,21 @@ TEST(Batch, RanksByClashesThenUnplacedThenPenalty) {
             "   -  missing.sol     Error.  Cannot open file:  missing.sol\n");
 }
 
+TEST(Batch, AGapOfAnySizeIsPrintedWhole) {
+  const TempDir dir;
+  writeBatch(dir);
+  const RunResult result = runReport(withOptions(kBatch, {"--best-known", "1e-300"}), dir.path());
+  // good.sol's 4 lies 4e302 % above: 303 digits and two decimals, not cut short.
+  std::istringstream lines(result.out);
+  std::string header;
+  std::string first;
+  std::getline(lines, header);
+  std::getline(lines, first);
+  const std::string gap = first.substr(first.rfind(' ') + 1);
+  EXPECT_EQ(gap.size(), 306U) << gap;
+  EXPECT_DOUBLE_EQ(std::stod(gap), 4e302);
+}
+
 TEST(Batch, JsonLinesCarryEveryColumnAndMessage) {
   const TempDir dir;
   writeBatch(dir);
