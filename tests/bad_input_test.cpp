@@ -3,11 +3,9 @@
 // found) and status; never a crash, a hang or a number. Cases that
 // cli_test.cpp covers already are not repeated here.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
