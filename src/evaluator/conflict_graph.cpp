@@ -141,20 +141,23 @@ class ListBuilder {
 
   // The finished list, sized exactly; the scratch space is reset for the next exam.
   ExamCountList take() {
-    ExamCountList list;
-    list.reserve(met_);
+    std::vector<ExamNumber> exams(order_.begin(),
+                                  order_.begin() + static_cast<std::ptrdiff_t>(met_));
+    std::vector<std::int64_t> counts(met_);
     for (std::size_t i = 0; i < met_; ++i) {
-      const auto exam = static_cast<std::size_t>(order_[i]);
-      std::int64_t total = count_[exam];
+      const auto exam = static_cast<std::size_t>(exams[i]);
+      counts[i] = count_[exam];
       count_[exam] = 0;
-      if (!extra_.empty()) {
-        total += extra_[exam];
+    }
+    if (!extra_.empty()) {
+      for (std::size_t i = 0; i < met_; ++i) {
+        const auto exam = static_cast<std::size_t>(exams[i]);
+        counts[i] += extra_[exam];
         extra_[exam] = 0;
       }
-      list.append(order_[i], total);
     }
     met_ = 0;
-    return list;
+    return {std::move(exams), std::move(counts)};
   }
 
  private:

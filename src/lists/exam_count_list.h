@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace exameval {
@@ -25,6 +26,11 @@ struct ExamCountEntry {
 // counts are stored apart, which keeps a million-entry graph compact.
 class ExamCountList {
  public:
+  ExamCountList() = default;
+  // A list of the entries (exams[i], counts[i]); both must be the same size.
+  ExamCountList(std::vector<ExamNumber> exams, std::vector<std::int64_t> counts)
+      : exams_(std::move(exams)), counts_(std::move(counts)) {}
+
   void append(ExamNumber exam, std::int64_t count) {
     exams_.push_back(exam);
     counts_.push_back(count);
