@@ -10,6 +10,8 @@
 // makes each lookup constant time.
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -140,10 +142,10 @@ class ListBuilder {
   }
 
   // The finished list, sized exactly; the scratch space is reset for the next exam.
-  ExamCountList take() {
-    std::vector<ExamNumber> exams(order_.begin(),
-                                  order_.begin() + static_cast<std::ptrdiff_t>(met_));
-    std::vector<std::int64_t> counts(met_);
+  ExamCountList take(std::pmr::memory_resource* memory) {
+    std::pmr::vector<ExamNumber> exams(order_.begin(),
+                                       order_.begin() + static_cast<std::ptrdiff_t>(met_), memory);
+    std::pmr::vector<std::int64_t> counts(met_, memory);
     for (std::size_t i = 0; i < met_; ++i) {
       const auto exam = static_cast<std::size_t>(exams[i]);
       counts[i] = count_[exam];
@@ -191,8 +193,12 @@ void addRepeatedRecord(ExamNumber exam, const std::vector<DistinctExam>& distinc
 }  // namespace
 
 void TimetableEvaluator::buildConflictGraph() {
+  // The lists live in one arena of huge pages: millions of entries in thousands
+  // of lists would otherwise cost a page fault every few kilobytes.
   conflictLists_.clear();
-  conflictLists_.resize(tableSize_);
+  graphArena_ = std::make_unique<std::pmr::monotonic_buffer_resource>(
+      std::size_t{1} << 20, &HugePageResource::instance());
+  conflictLists_.reserve(tableSize_);
   const HolderIndex index = indexHolders(roster_, tableSize_);
   const ExamNumber* exams = roster_.allExams().data();
   ListBuilder builder(tableSize_);
@@ -219,7 +225,7 @@ void TimetableEvaluator::buildConflictGraph() {
         if (exams[k] != exam) builder.addOne(exams[k]);
       }
     }
-    conflictLists_[a] = builder.take();
+    conflictLists_.push_back(builder.take(graphArena_.get()));
   }
 }
 
