@@ -47,9 +47,10 @@ struct Packing {
   Holder special;
 
   Packing(std::size_t enrolments, unsigned lengthBitsWanted)
-      : lengthBits(lengthBitsWanted != 0 ? lengthBitsWanted
-                                         : static_cast<unsigned>(8 * sizeof(Holder)) -
-                                               static_cast<unsigned>(std::bit_width(enrolments))),
+      : lengthBits(lengthBitsWanted != 0
+                       ? lengthBitsWanted
+                       : static_cast<unsigned>(8 * sizeof(Holder)) -
+                             static_cast<unsigned>(std::bit_width(enrolments | 1))),
         special(static_cast<Holder>((Holder{1} << lengthBits) - 1)) {}
   static bool fits(std::size_t enrolments) {
     return std::bit_width(enrolments) + 5 <= 8 * sizeof(Holder);
