@@ -1,3 +1,5 @@
+#include "evaluator/conflict_graph.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -102,6 +104,19 @@ TEST(ConflictGraph, MatchesThePairByPairDefinitionOnRandomRosters) {
     for (std::size_t exam = 0; exam < expected.size(); ++exam) {
       ASSERT_EQ(listOf(evaluator, static_cast<ExamNumber>(exam)), expected[exam].toEntries())
           << "round " << round << ", exam " << exam;
+    }
+    // The other packings of the index: 64-bit, and length fields so narrow
+    // that records of two or more exams take the looked-up path.
+    for (const HolderLayout layout :
+         {HolderLayout{true, 0}, HolderLayout{false, 1}, HolderLayout{true, 2}}) {
+      std::vector<ExamCountList> lists;
+      buildConflictLists(evaluator.roster(), evaluator.tableSize(),
+                         std::pmr::get_default_resource(), lists, layout);
+      ASSERT_EQ(lists.size(), expected.size());
+      for (std::size_t exam = 0; exam < expected.size(); ++exam) {
+        ASSERT_EQ(lists[exam].toEntries(), expected[exam].toEntries())
+            << "round " << round << ", exam " << exam << ", length bits " << layout.lengthBits;
+      }
     }
   }
 }

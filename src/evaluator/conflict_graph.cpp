@@ -8,9 +8,14 @@
 // them in roster order yields the same entries, counts and order as visiting
 // every pair of positions of every record, with a side index of positions that
 // makes each lookup constant time.
+#include "evaluator/conflict_graph.h"
+
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -32,13 +37,32 @@ struct DistinctExam {
 };
 
 // A holder is a record, packed as where its exams start in the roster and how
-// many there are, so that reaching its exams costs one memory access. Records
-// too long for the length field, or that list an exam twice, carry kSpecial
-// and are looked up by their start.
-using Holder = std::uint64_t;
-constexpr unsigned kLengthBits = 24;
-constexpr Holder kSpecial = (Holder{1} << kLengthBits) - 1;
-constexpr std::size_t kMaxStart = std::size_t{1} << (64 - kLengthBits);
+// many there are, so that reaching its exams costs one memory access. The start
+// takes as many bits as the roster needs, the length the rest: 32 bits in all
+// for rosters of up to 2^26 enrolments, else 64. Records too long for the
+// length field, or that list an exam twice, carry the all-ones length and are
+// looked up by their start.
+template <class Holder>
+struct Packing {
+  unsigned lengthBits;
+  Holder special;
+
+  Packing(std::size_t enrolments, unsigned lengthBitsWanted)
+      : lengthBits(lengthBitsWanted != 0
+                       ? lengthBitsWanted
+                       : static_cast<unsigned>(8 * sizeof(Holder)) -
+                             static_cast<unsigned>(std::bit_width(enrolments | 1))),
+        special(static_cast<Holder>((Holder{1} << lengthBits) - 1)) {}
+  static bool fits(std::size_t enrolments) {
+    return std::bit_width(enrolments) + 5 <= 8 * sizeof(Holder);
+  }
+  Holder pack(std::size_t start, std::size_t length) const {
+    return static_cast<Holder>((Holder{static_cast<Holder>(start)} << lengthBits) |
+                               (length < special ? length : special));
+  }
+  std::size_t start(Holder holder) const { return holder >> lengthBits; }
+  std::size_t length(Holder holder) const { return holder & special; }
+};
 
 struct SpecialRecord {
   std::size_t length;
@@ -46,7 +70,10 @@ struct SpecialRecord {
 };
 
 // The records that hold exam a, for every a, in roster order and once each.
+template <class Holder>
 struct HolderIndex {
+  HolderIndex(std::size_t enrolments, unsigned lengthBits) : packing(enrolments, lengthBits) {}
+  Packing<Holder> packing;
   std::vector<std::size_t> begin;  // tableSize + 1 offsets into holders
   LargeVector<Holder> holders;
   std::unordered_map<std::size_t, SpecialRecord> special;  // by start
@@ -70,13 +97,13 @@ std::vector<DistinctExam> distinctExams(std::span<const ExamNumber> exams,
   return distinct;
 }
 
-HolderIndex indexHolders(const StudentRoster& roster, std::size_t tableSize) {
-  HolderIndex index;
+template <class Holder>
+HolderIndex<Holder> indexHolders(const StudentRoster& roster, std::size_t tableSize,
+                                 unsigned lengthBits) {
   const std::span<const std::size_t> starts = roster.examStarts();
   const std::span<const ExamNumber> all = roster.allExams();
-  if (all.size() >= kMaxStart || roster.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    throw InputError("too many enrolments to index");
-  }
+  HolderIndex<Holder> index(all.size(), lengthBits);
+  const Packing<Holder>& packing = index.packing;
   // 32-bit scratch keeps these per-exam tables small enough to stay in cache.
   std::vector<std::uint32_t> lastRecord(tableSize, std::numeric_limits<std::uint32_t>::max());
   std::vector<std::uint32_t> holderCount(tableSize, 0);
@@ -91,9 +118,8 @@ HolderIndex indexHolders(const StudentRoster& roster, std::size_t tableSize) {
       holderCount[static_cast<std::size_t>(exam)] += last == r ? 0 : 1;
       last = r;
     }
-    const bool special = repeats || exams.size() >= kSpecial;
-    packed[r] = (Holder{starts[r]} << kLengthBits) | (special ? kSpecial : exams.size());
-    if (special) {
+    packed[r] = packing.pack(starts[r], repeats ? packing.special : exams.size());
+    if (packing.length(packed[r]) == packing.special) {
       index.special.emplace(starts[r],
                             SpecialRecord{exams.size(), repeats ? distinctExams(exams, slotOf)
                                                                 : std::vector<DistinctExam>{}});
@@ -108,7 +134,7 @@ HolderIndex indexHolders(const StudentRoster& roster, std::size_t tableSize) {
   for (std::size_t r = 0; r < roster.size(); ++r) {
     const Holder holder = packed[r];
     const bool repeats =
-        (holder & kSpecial) == kSpecial && !index.special.at(starts[r]).distinct.empty();
+        packing.length(holder) == packing.special && !index.special.at(starts[r]).distinct.empty();
     for (std::size_t k = starts[r]; k != starts[r + 1]; ++k) {
       const auto e = static_cast<std::size_t>(all[k]);
       // A record already filed for this exam is the current one: skip repeats.
@@ -141,21 +167,24 @@ class ListBuilder {
   }
 
   // The finished list, sized exactly; the scratch space is reset for the next exam.
-  ExamCountList take() {
-    ExamCountList list;
-    list.reserve(met_);
+  ExamCountList take(std::pmr::memory_resource* memory) {
+    std::pmr::vector<ExamNumber> exams(order_.begin(),
+                                       order_.begin() + static_cast<std::ptrdiff_t>(met_), memory);
+    std::pmr::vector<std::int64_t> counts(met_, memory);
     for (std::size_t i = 0; i < met_; ++i) {
-      const auto exam = static_cast<std::size_t>(order_[i]);
-      std::int64_t total = count_[exam];
+      const auto exam = static_cast<std::size_t>(exams[i]);
+      counts[i] = count_[exam];
       count_[exam] = 0;
-      if (!extra_.empty()) {
-        total += extra_[exam];
+    }
+    if (!extra_.empty()) {
+      for (std::size_t i = 0; i < met_; ++i) {
+        const auto exam = static_cast<std::size_t>(exams[i]);
+        counts[i] += extra_[exam];
         extra_[exam] = 0;
       }
-      list.append(order_[i], total);
     }
     met_ = 0;
-    return list;
+    return {std::move(exams), std::move(counts)};
   }
 
  private:
@@ -187,26 +216,27 @@ void addRepeatedRecord(ExamNumber exam, const std::vector<DistinctExam>& distinc
   if (selfPending) builder.add(exam, m * (m - 1));
 }
 
-}  // namespace
-
-void TimetableEvaluator::buildConflictGraph() {
-  conflictLists_.clear();
-  conflictLists_.resize(tableSize_);
-  const HolderIndex index = indexHolders(roster_, tableSize_);
-  const ExamNumber* exams = roster_.allExams().data();
-  ListBuilder builder(tableSize_);
-  for (std::size_t a = 0; a < tableSize_; ++a) {
+// Every exam's list, in exam order, into lists.
+template <class Holder>
+void buildLists(const StudentRoster& roster, std::size_t tableSize, unsigned lengthBits,
+                std::pmr::memory_resource* memory, std::vector<ExamCountList>& lists) {
+  const HolderIndex<Holder> index = indexHolders<Holder>(roster, tableSize, lengthBits);
+  const Packing<Holder>& packing = index.packing;
+  const ExamNumber* exams = roster.allExams().data();
+  ListBuilder builder(tableSize);
+  for (std::size_t a = 0; a < tableSize; ++a) {
     const auto exam = static_cast<ExamNumber>(a);
     const Holder* holders = index.holders.data() + index.begin[a];
     const std::size_t holderCount = index.begin[a + 1] - index.begin[a];
     for (std::size_t h = 0; h < holderCount; ++h) {
       // The holders of an exam lie anywhere in the roster: fetch ahead.
       constexpr std::size_t kAhead = 12;
-      if (h + kAhead < holderCount)
-        __builtin_prefetch(exams + (holders[h + kAhead] >> kLengthBits));
-      const std::size_t start = holders[h] >> kLengthBits;
-      std::size_t length = holders[h] & kSpecial;
-      if (length == kSpecial) {
+      if (h + kAhead < holderCount) {
+        __builtin_prefetch(exams + packing.start(holders[h + kAhead]));
+      }
+      const std::size_t start = packing.start(holders[h]);
+      std::size_t length = packing.length(holders[h]);
+      if (length == packing.special) {
         const SpecialRecord& record = index.special.at(start);
         if (!record.distinct.empty()) {
           addRepeatedRecord(exam, record.distinct, builder);
@@ -218,8 +248,36 @@ void TimetableEvaluator::buildConflictGraph() {
         if (exams[k] != exam) builder.addOne(exams[k]);
       }
     }
-    conflictLists_[a] = builder.take();
+    lists.push_back(builder.take(memory));
   }
+}
+
+}  // namespace
+
+void buildConflictLists(const StudentRoster& roster, std::size_t tableSize,
+                        std::pmr::memory_resource* memory, std::vector<ExamCountList>& lists,
+                        const HolderLayout& layout) {
+  const std::size_t enrolments = roster.enrolmentCount();
+  if (!Packing<std::uint64_t>::fits(enrolments) ||
+      roster.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    throw InputError("too many enrolments to index");
+  }
+  lists.clear();
+  lists.reserve(tableSize);
+  if (!layout.wide && Packing<std::uint32_t>::fits(enrolments)) {
+    buildLists<std::uint32_t>(roster, tableSize, layout.lengthBits, memory, lists);
+  } else {
+    buildLists<std::uint64_t>(roster, tableSize, layout.lengthBits, memory, lists);
+  }
+}
+
+void TimetableEvaluator::buildConflictGraph() {
+  // The lists live in one arena of huge pages: millions of entries in thousands
+  // of lists would otherwise cost a page fault every few kilobytes.
+  conflictLists_.clear();
+  graphArena_ = std::make_unique<std::pmr::monotonic_buffer_resource>(
+      std::size_t{1} << 20, &HugePageResource::instance());
+  buildConflictLists(roster_, tableSize_, graphArena_.get(), conflictLists_, HolderLayout{});
 }
 
 }  // namespace exameval

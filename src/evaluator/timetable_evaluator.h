@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -80,6 +82,8 @@ class TimetableEvaluator {
  private:
   void coverExam(ExamNumber exam);
 
+  // Holds the conflict lists' entries; declared first so that it outlives them.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> graphArena_;
   std::vector<ExamCountList> conflictLists_;
   std::vector<Period> periodTable_;
   std::int64_t studentCount_ = 0;

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace exameval {
@@ -25,6 +27,12 @@ struct ExamCountEntry {
 // counts are stored apart, which keeps a million-entry graph compact.
 class ExamCountList {
  public:
+  ExamCountList() = default;
+  // A list of the entries (exams[i], counts[i]); both must be the same size.
+  // The list keeps the vectors' memory resource (an arena, for the graph).
+  ExamCountList(std::pmr::vector<ExamNumber> exams, std::pmr::vector<std::int64_t> counts)
+      : exams_(std::move(exams)), counts_(std::move(counts)) {}
+
   void append(ExamNumber exam, std::int64_t count) {
     exams_.push_back(exam);
     counts_.push_back(count);
@@ -56,8 +64,8 @@ class ExamCountList {
   std::vector<ExamCountEntry> toEntries() const;
 
  private:
-  std::vector<ExamNumber> exams_;
-  std::vector<std::int64_t> counts_;
+  std::pmr::vector<ExamNumber> exams_;
+  std::pmr::vector<std::int64_t> counts_;
 };
 
 }  // namespace exameval

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <memory_resource>
 #include <new>
 #include <vector>
 
@@ -56,5 +57,36 @@ class HugePageAllocator {
 
 template <class T>
 using LargeVector = std::vector<T, HugePageAllocator<T>>;
+
+// The same policy as a memory resource, as the upstream of an arena that many
+// small lists share (the conflict graph's).
+class HugePageResource : public std::pmr::memory_resource {
+ public:
+  static HugePageResource& instance() {
+    static HugePageResource resource;
+    return resource;
+  }
+
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+    if (bytes < kThreshold || alignment > kHugePage) {
+      return ::operator new (bytes, std::align_val_t{alignment});
+    }
+    return HugePageAllocator<std::byte>{}.allocate(bytes);
+  }
+  void do_deallocate(void* memory, std::size_t bytes, std::size_t alignment) override {
+    if (bytes < kThreshold || alignment > kHugePage) {
+      ::operator delete (memory, bytes, std::align_val_t{alignment});
+    } else {
+      HugePageAllocator<std::byte>{}.deallocate(static_cast<std::byte*>(memory), bytes);
+    }
+  }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  static constexpr std::size_t kThreshold = std::size_t{4} << 20;
+};
 
 }  // namespace exameval

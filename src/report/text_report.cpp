@@ -199,8 +199,9 @@ void writeCost(const Report& r, std::ostream& out) {
 }  // namespace
 
 void writeTextReport(const Report& report, std::ostream& out) {
-  out << "exameval-report " << report.base << ": " << report.files[0] << ", " << report.files[1]
-      << ", " << report.files[2] << ", " << report.files[3] << "\n\n";
+  // The four paths are the base name and their extensions: naming the base once
+  // keeps the line within the width for all but very long base names.
+  out << "exameval-report " << report.base << " (.RES .exm .stu .sol)\n\n";
   writeInstance(report.instance, out);
   writeFeasibility(report, out);
   writeCost(report, out);

@@ -42,7 +42,7 @@ TEST(ReportText, ExplainsAFeasibleTimetable) {
   // Records: s1 {1 2} 16, s3 {2 3 4} 4 + 8 + 16 = 28, s1 {4 1} 4, the rest 0:
   // sorted 0 0 0 0 4 16 28, median (rank 4) 0, 90th percentile (rank 7) 28.
   EXPECT_EQ(result.out,
-            "exameval-report a: a.RES, a.exm, a.stu, a.sol\n"
+            "exameval-report a (.RES .exm .stu .sol)\n"
             "\n"
             "Instance\n"
             "  periods                       5\n"
