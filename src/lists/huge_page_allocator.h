@@ -76,7 +76,8 @@ class HugePageResource : public std::pmr::memory_resource {
   }
   void do_deallocate(void* memory, std::size_t bytes, std::size_t alignment) override {
     if (bytes < kThreshold || alignment > kHugePage) {
-      ::operator delete (memory, bytes, std::align_val_t{alignment});
+      // Unsized: clang provides sized deallocation only with -fsized-deallocation.
+      ::operator delete (memory, std::align_val_t{alignment});
     } else {
       HugePageAllocator<std::byte>{}.deallocate(static_cast<std::byte*>(memory), bytes);
     }
