@@ -44,7 +44,7 @@ double shareOf(const ExamCountList& list, Period period, const std::vector<Perio
                std::int32_t periodCount, double students, std::span<const double> quotients) {
   static constexpr std::int64_t kWeightByDistance[kProximityWindow + 2] = {0, 16, 8, 4, 2, 1, 0};
   const std::span<const ExamNumber> exams = list.exams();
-  const std::span<const std::int64_t> counts = list.counts();
+  const std::span<const std::uint32_t> counts = list.narrowCounts();
   const std::int64_t lastPeriod = std::int64_t{periodCount} - 1;
   double sum = 0.0;
   bool clash = false;
@@ -59,7 +59,10 @@ double shareOf(const ExamCountList& list, Period period, const std::vector<Perio
     const std::int64_t inside = (below & -static_cast<std::int64_t>(other >= 0)) |
                                 (~below & -static_cast<std::int64_t>(other <= lastPeriod));
     // count * weight is exact in a double: counts stay far below 2^49.
-    const std::int64_t product = counts[i] * (kWeightByDistance[distance] & inside);
+    std::int64_t count = counts[i];
+    if (count == ExamCountList::kWideCount) [[unlikely]]
+      count = list.countAt(i);
+    const std::int64_t product = count * (kWeightByDistance[distance] & inside);
     const double term = static_cast<std::size_t>(product) < quotients.size()
                             ? quotients[static_cast<std::size_t>(product)]
                             : static_cast<double>(product) / students;
