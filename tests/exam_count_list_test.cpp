@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace exameval {
 namespace {
 
@@ -40,6 +42,27 @@ TEST(ExamCountList, TreatsZeroAndNegativeNumbersAsOrdinaryAndStoresGivenCounts) 
   EXPECT_EQ(list.countAt(2), 4);
   list.addToCountAt(2, 5000000000);
   EXPECT_EQ(list.countAt(2), 5000000004);  // beyond 32 bits
+}
+
+TEST(ExamCountList, CountsBeyond32BitsStayExact) {
+  constexpr std::int64_t kTop = 0xffffffffLL;  // the first count that needs the side table
+  ExamCountList list;
+  list.append(1, kTop - 2);
+  list.append(2, 1);
+  list.append(3, 7000000000);
+  list.append(4, kTop - 1);
+  EXPECT_TRUE(list.incrementIfPresent(1));  // kTop - 1 still fits
+  EXPECT_EQ(list.countAt(0), kTop - 1);
+  EXPECT_TRUE(list.incrementIfPresent(1));  // kTop does not
+  EXPECT_EQ(list.countAt(0), kTop);
+  list.addToCountAt(3, 5);  // a later entry goes wide after an earlier one
+  list.addToCountAt(0, 10);
+  list.addToCountAt(2, 1);
+  EXPECT_EQ(list.toEntries(),
+            (std::vector<ExamCountEntry>{{1, kTop + 10}, {2, 1}, {3, 7000000001}, {4, kTop + 4}}));
+  list.clear();
+  list.append(5, 3);
+  EXPECT_EQ(list.toEntries(), (std::vector<ExamCountEntry>{{5, 3}}));
 }
 
 TEST(ExamCountList, ClearLeavesAUsableEmptyList) {

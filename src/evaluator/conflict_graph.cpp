@@ -170,21 +170,28 @@ class ListBuilder {
   ExamCountList take(std::pmr::memory_resource* memory) {
     std::pmr::vector<ExamNumber> exams(order_.begin(),
                                        order_.begin() + static_cast<std::ptrdiff_t>(met_), memory);
-    std::pmr::vector<std::int64_t> counts(met_, memory);
+    std::pmr::vector<std::uint32_t> narrow(met_, memory);
+    std::pmr::vector<ExamCountList::WideCount> wide(memory);
     for (std::size_t i = 0; i < met_; ++i) {
       const auto exam = static_cast<std::size_t>(exams[i]);
-      counts[i] = count_[exam];
+      narrow[i] = count_[exam];
       count_[exam] = 0;
     }
     if (!extra_.empty()) {
       for (std::size_t i = 0; i < met_; ++i) {
         const auto exam = static_cast<std::size_t>(exams[i]);
-        counts[i] += extra_[exam];
+        const std::int64_t total = narrow[i] + extra_[exam];
         extra_[exam] = 0;
+        if (total < ExamCountList::kWideCount) {
+          narrow[i] = static_cast<std::uint32_t>(total);
+        } else {
+          narrow[i] = ExamCountList::kWideCount;
+          wide.push_back({i, total});
+        }
       }
     }
     met_ = 0;
-    return {std::move(exams), std::move(counts)};
+    return {std::move(exams), std::move(narrow), std::move(wide)};
   }
 
  private:

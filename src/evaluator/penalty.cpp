@@ -34,32 +34,40 @@ Period periodIn(const std::vector<Period>& periods, ExamNumber exam) {
   return index < periods.size() ? periods[index] : kUnassignedPeriod;
 }
 
-// An exam's share over its conflict list. Written without data-dependent
-// branches, which the random periods of a list would mispredict: an entry
-// outside the window adds 0 / students, which is +0.0 and leaves the sum
-// unchanged, and a clash anywhere voids the sum, as stopping at it would.
-// Divisions dominate otherwise, so the quotients of small count * weight
-// products come from a table of the very same divisions.
+// An exam's share over its conflict list. The gap rule only ever counts the
+// other exam's period q when it lies within five periods of the exam's own
+// period p, so it becomes a row of eleven weights by q - p + 5 (zero for a
+// clash and for a side outside the timetable), and every entry takes its
+// weight from the row with no data-dependent branch, which the random periods
+// of a list would mispredict. An entry outside the window then adds 0 /
+// students, +0.0, which leaves the sum unchanged; a clash anywhere voids the
+// sum, as stopping at it would. Divisions would dominate otherwise, so the
+// quotients of small count * weight products come from a table of the very
+// same divisions. `periods` must cover every exam number of the list.
 double shareOf(const ExamCountList& list, Period period, const std::vector<Period>& periods,
                std::int32_t periodCount, double students, std::span<const double> quotients) {
-  static constexpr std::int64_t kWeightByDistance[kProximityWindow + 2] = {0, 16, 8, 4, 2, 1, 0};
+  std::int64_t row[2 * kProximityWindow + 2] = {};
+  for (int k = 0; k <= 2 * kProximityWindow; ++k) {
+    const double gap = gapBetween(period, std::int64_t{period} + k - kProximityWindow, periodCount);
+    if (gap != kOutsideWindow && gap != kClashPenalty) {
+      row[k] = static_cast<std::int64_t>(proximityWeight(gap));
+    }
+  }
   const std::span<const ExamNumber> exams = list.exams();
-  const std::span<const std::int64_t> counts = list.counts();
-  const std::int64_t lastPeriod = std::int64_t{periodCount} - 1;
+  const std::span<const std::uint32_t> counts = list.narrowCounts();
+  const Period* table = periods.data();
   double sum = 0.0;
   bool clash = false;
   for (std::size_t i = 0; i < exams.size(); ++i) {
-    const std::int64_t other = periodIn(periods, exams[i]);
-    const std::int64_t delta = other - period;
+    const std::int64_t delta = std::int64_t{table[exams[i]]} - period;
     clash |= delta == 0;
-    const std::int64_t distance = std::min<std::int64_t>(delta < 0 ? -delta : delta, 6);
-    // The other exam must lie in the timetable on its side; as a mask, since the
-    // side is as good as random.
-    const std::int64_t below = delta >> 63;  // all ones when the other lies below
-    const std::int64_t inside = (below & -static_cast<std::int64_t>(other >= 0)) |
-                                (~below & -static_cast<std::int64_t>(other <= lastPeriod));
+    const auto slot = static_cast<std::uint64_t>(delta + kProximityWindow);
+    const std::int64_t weight = row[slot <= 2 * kProximityWindow ? slot : 2 * kProximityWindow + 1];
     // count * weight is exact in a double: counts stay far below 2^49.
-    const std::int64_t product = counts[i] * (kWeightByDistance[distance] & inside);
+    std::int64_t count = counts[i];
+    if (count == ExamCountList::kWideCount) [[unlikely]]
+      count = list.countAt(i);
+    const std::int64_t product = count * weight;
     const double term = static_cast<std::size_t>(product) < quotients.size()
                             ? quotients[static_cast<std::size_t>(product)]
                             : static_cast<double>(product) / students;
@@ -68,9 +76,21 @@ double shareOf(const ExamCountList& list, Period period, const std::vector<Perio
   return clash ? kClashPenalty : sum;
 }
 
+// periods, or a copy of it long enough for every exam number of the graph.
+const std::vector<Period>& covering(const TimetableEvaluator& evaluator,
+                                    const std::vector<Period>& periods,
+                                    std::vector<Period>& padded) {
+  if (periods.size() >= evaluator.tableSize()) return periods;
+  padded = periods;
+  padded.resize(evaluator.tableSize(), kUnassignedPeriod);
+  return padded;
+}
+
 }  // namespace
 
-double penaltyFor(const TimetableEvaluator& evaluator, const std::vector<Period>& periods) {
+double penaltyFor(const TimetableEvaluator& evaluator, const std::vector<Period>& given) {
+  std::vector<Period> padded;
+  const std::vector<Period>& periods = covering(evaluator, given, padded);
   const double students = static_cast<double>(evaluator.studentCount());
   double sum = 0.0;
   for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
@@ -88,7 +108,8 @@ double TimetableEvaluator::computePenalty() const {
 }
 
 double TimetableEvaluator::examPenalty(Period period, ExamNumber exam) const {
-  return shareOf(conflictList(exam), period, periodTable_, periodCount_,
+  std::vector<Period> padded;
+  return shareOf(conflictList(exam), period, covering(*this, periodTable_, padded), periodCount_,
                  static_cast<double>(studentCount_), quotients_);
 }
 

@@ -24,8 +24,9 @@ __extension__ using WideSum = unsigned __int128;
 void requireExactSums(const TimetableEvaluator& evaluator) {
   WideSum bound = 0;
   for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
-    for (const std::int64_t count : evaluator.conflictList(exam).counts()) {
-      bound += static_cast<WideSum>(count) * 16;
+    const ExamCountList& list = evaluator.conflictList(exam);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      bound += static_cast<WideSum>(list.countAt(i)) * 16;
     }
   }
   if (bound > UINT64_MAX) throw std::overflow_error("the exact cost sums exceed 64 bits");
@@ -40,11 +41,15 @@ void addList(const ExamCountList& list, const Period* table, Period period, Exam
              ExamNumber examCount, WeightOf weightOf, std::uint64_t& soft,
              std::int64_t& clashSides) {
   const std::span<const ExamNumber> exams = list.exams();
-  const std::span<const std::int64_t> counts = list.counts();
+  const std::span<const std::uint32_t> counts = list.narrowCounts();
   for (std::size_t i = 0; i < exams.size(); ++i) {
     const ExamNumber b = exams[i];
     const Period other = table[static_cast<std::size_t>(b)];
-    soft += static_cast<std::uint64_t>(counts[i]) * static_cast<std::uint64_t>(weightOf(other));
+    std::uint64_t count = counts[i];
+    if (count == ExamCountList::kWideCount) [[unlikely]] {
+      count = static_cast<std::uint64_t>(list.countAt(i));
+    }
+    soft += count * static_cast<std::uint64_t>(weightOf(other));
     if (other == period) [[unlikely]] {
       clashSides += b != self && b >= 1 && b <= examCount ? 1 : 2;
     }
