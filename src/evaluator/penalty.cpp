@@ -62,7 +62,8 @@ double shareOf(const ExamCountList& list, Period period, const std::vector<Perio
     const std::int64_t delta = std::int64_t{table[exams[i]]} - period;
     clash |= delta == 0;
     const auto slot = static_cast<std::uint64_t>(delta + kProximityWindow);
-    const std::int64_t weight = row[slot <= 2 * kProximityWindow ? slot : 2 * kProximityWindow + 1];
+    constexpr std::uint64_t kOutside = std::uint64_t{2} * kProximityWindow + 1;
+    const std::int64_t weight = row[slot < kOutside ? slot : kOutside];
     // count * weight is exact in a double: counts stay far below 2^49.
     std::int64_t count = counts[i];
     if (count == ExamCountList::kWideCount) [[unlikely]]

@@ -116,6 +116,6 @@ std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount,
 // period per exam number; numbers beyond its end count as unplaced), exactly
 // as computePenalty would give it. With readPeriods, this scores several
 // solutions of one instance, also from several threads at once.
-double penaltyFor(const TimetableEvaluator& evaluator, const std::vector<Period>& periods);
+double penaltyFor(const TimetableEvaluator& evaluator, const std::vector<Period>& given);
 
 }  // namespace exameval
