@@ -100,7 +100,7 @@ std::vector<DistinctExam> distinctExams(std::span<const ExamNumber> exams,
 template <class Holder>
 HolderIndex<Holder> indexHolders(const StudentRoster& roster, std::size_t tableSize,
                                  unsigned lengthBits) {
-  const std::span<const std::size_t> starts = roster.examStarts();
+  const std::span<const StudentRoster::Offset> starts = roster.examStarts();
   const std::span<const ExamNumber> all = roster.allExams();
   HolderIndex<Holder> index(all.size(), lengthBits);
   const Packing<Holder>& packing = index.packing;
@@ -110,7 +110,8 @@ HolderIndex<Holder> indexHolders(const StudentRoster& roster, std::size_t tableS
   std::vector<std::int32_t> slotOf(tableSize, -1);
   LargeVector<Holder> packed(roster.size());
   for (std::uint32_t r = 0; r < roster.size(); ++r) {
-    const std::span<const ExamNumber> exams = all.subspan(starts[r], starts[r + 1] - starts[r]);
+    const std::span<const ExamNumber> exams =
+        all.subspan(starts[r], std::size_t{starts[r + 1]} - starts[r]);
     bool repeats = false;
     for (const ExamNumber exam : exams) {
       std::uint32_t& last = lastRecord[static_cast<std::size_t>(exam)];

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "evaluator/errors.h"
 #include "evaluator/scanner.h"
 #include "evaluator/timetable_evaluator.h"
 
@@ -45,6 +46,13 @@ void TimetableEvaluator::readStudents(const FileContent& file) {
     const std::string_view identifier = scanner.readWord();
     const ExamNumber exam = scanner.readExamNumber("an exam number");
     if (exam > largest) largest = exam;
+    // The roster's offsets are 32-bit: some 16 GB of enrolments in one file.
+    if (roster_.enrolmentCount() == StudentRoster::kMaxOffset ||
+        roster_.identifierBytes() + identifier.size() >= StudentRoster::kMaxOffset) [[unlikely]] {
+      throw InputError(file.name() + ":" + std::to_string(scanner.line()) + ": expected at most " +
+                       std::to_string(StudentRoster::kMaxOffset) +
+                       " enrolments and bytes of identifiers, found more");
+    }
     // A student is a run of consecutive pairs with the same identifier.
     if (first || !sameBytes(identifier, previous, textEnd)) {
       roster_.appendCopy({identifier, {&exam, 1}});

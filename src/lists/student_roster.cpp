@@ -4,14 +4,15 @@ namespace exameval {
 
 void StudentRoster::appendCopy(const StudentRecord& source) {
   exams_.insert(exams_.end(), source.exams.begin(), source.exams.end());
-  examStarts_.push_back(exams_.size());
+  examStarts_.push_back(static_cast<Offset>(exams_.size()));
   identifiers_.append(source.identifier);
-  identifierStarts_.push_back(identifiers_.size());
+  identifierStarts_.push_back(static_cast<Offset>(identifiers_.size()));
 }
 
 StudentRecord StudentRoster::recordAt(std::size_t index) const {
   const std::size_t idBegin = identifierStarts_[index];
-  return {std::string_view(identifiers_).substr(idBegin, identifierStarts_[index + 1] - idBegin),
+  return {std::string_view(identifiers_)
+              .substr(idBegin, std::size_t{identifierStarts_[index + 1]} - idBegin),
           examsAt(index)};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ struct StudentRecord {
 // arrays, so a roster of a million students costs a handful of allocations.
 class StudentRoster {
  public:
+  // Offsets into the flat arrays. 32 bits keep a roster of millions compact;
+  // the reader keeps the enrolments and identifier bytes below kMaxOffset.
+  using Offset = std::uint32_t;
+  static constexpr std::size_t kMaxOffset = 0xffffffffU;
+
   // Appends a new record holding copies of source's identifier and exams.
   void appendCopy(const StudentRecord& source);
   // Precondition: size() > 0. No test whether the last record already has exam.
@@ -34,25 +40,27 @@ class StudentRoster {
   // Precondition: index < size(). The views stay valid until the roster changes.
   StudentRecord recordAt(std::size_t index) const;
   std::span<const ExamNumber> examsAt(std::size_t index) const {
-    return {exams_.data() + examStarts_[index], examStarts_[index + 1] - examStarts_[index]};
+    return {exams_.data() + examStarts_[index],
+            std::size_t{examStarts_[index + 1]} - examStarts_[index]};
   }
   // Every record's exams, one record after another, and where each record's
   // exams start (size() + 1 offsets): for passes that need raw speed.
   std::span<const ExamNumber> allExams() const { return exams_; }
-  std::span<const std::size_t> examStarts() const { return examStarts_; }
+  std::span<const Offset> examStarts() const { return examStarts_; }
 
   std::size_t size() const { return examStarts_.size() - 1; }
   // Number of enrolments over all records.
   std::size_t enrolmentCount() const { return exams_.size(); }
+  std::size_t identifierBytes() const { return identifiers_.size(); }
   void clear();
   // Capacity hints for a reader that knows roughly how much is coming.
   void reserve(std::size_t records, std::size_t enrolments, std::size_t identifierBytes);
 
  private:
   LargeVector<ExamNumber> exams_;
-  LargeVector<std::size_t> examStarts_{0};  // record r's exams: [examStarts_[r], examStarts_[r+1])
+  LargeVector<Offset> examStarts_{0};  // record r's exams: [examStarts_[r], examStarts_[r+1])
   std::string identifiers_;
-  LargeVector<std::size_t> identifierStarts_{0};
+  LargeVector<Offset> identifierStarts_{0};
 };
 
 }  // namespace exameval
