@@ -69,7 +69,7 @@ class Scanner {
     if (atEnd()) failExpected(what);
     const char* p = pos_;
     std::uint32_t value = 0;
-    if (end_ - p >= 8) {
+    if (kWordReads && end_ - p >= 8) {
       // Up to seven digits at once: the first non-digit byte ends the number.
       std::uint64_t chunk = 0;
       std::memcpy(&chunk, p, 8);
@@ -102,7 +102,7 @@ class Scanner {
     const char* p = pos_;
     // Eight bytes at a time to the first byte up to 0x20, which is white space
     // or a control character; only white space ends the word.
-    while (end_ - p >= 8) {
+    while (kWordReads && end_ - p >= 8) {
       std::uint64_t chunk = 0;
       std::memcpy(&chunk, p, 8);
       const std::uint64_t low = (chunk - 0x2121212121212121U) & ~chunk & 0x8080808080808080U;
@@ -136,6 +136,9 @@ class Scanner {
   static std::string quote(std::string_view token);
 
  private:
+  // The eight-byte steps read the first byte of a word in its lowest bits;
+  // elsewhere the byte loops do the work.
+  static constexpr bool kWordReads = std::endian::native == std::endian::little;
   // The C locale's white space: blank, \t, \n, \v, \f, \r.
   static constexpr std::uint64_t kSpaceBits =
       (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n') |
