@@ -6,8 +6,8 @@
 // Lists are built one exam at a time from an index of the records that hold
 // each exam. Only records that hold exam a add to the list of a, so visiting
 // them in roster order yields the same entries, counts and order as visiting
-// every pair of positions of every record, with a side index of positions that
-// makes each lookup constant time.
+// every pair of positions of every record; a dense table of counts by exam
+// number is the side index that makes each lookup constant time.
 #include "evaluator/conflict_graph.h"
 
 #include <bit>
