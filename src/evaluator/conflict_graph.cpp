@@ -39,7 +39,7 @@ struct DistinctExam {
 // A holder is a record, packed as where its exams start in the roster and how
 // many there are, so that reaching its exams costs one memory access. The start
 // takes as many bits as the roster needs, the length the rest: 32 bits in all
-// for rosters of up to 2^26 enrolments, else 64. Records too long for the
+// for rosters of fewer than 2^27 enrolments, else 64. Records too long for the
 // length field, or that list an exam twice, carry the all-ones length and are
 // looked up by their start.
 template <class Holder>
