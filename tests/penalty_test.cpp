@@ -48,6 +48,28 @@ TEST(GapRule, AgreesWithTheIndexWalkIncludingThe32BitLimits) {
   EXPECT_EQ(proximityWeight(4.0), 1.0);
 }
 
+TEST(GapRule, AsOneWeightIsTheGapRuleIncludingThe32BitLimits) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  // Small values and the edges of the 32-bit range, where differences overflow.
+  std::vector<std::int64_t> values;
+  for (const std::int64_t centre : {std::int64_t{0}, kMin + 6, kMax - 6}) {
+    for (std::int64_t d = -6; d <= 6; ++d) values.push_back(centre + d);
+  }
+  for (const std::int64_t periodCount : values) {
+    for (const std::int64_t p : values) {
+      for (const std::int64_t q : values) {
+        const double gap = gapBetween(p, q, periodCount);
+        const int expected = gap == kClashPenalty || gap == kOutsideWindow
+                                 ? 0
+                                 : static_cast<int>(proximityWeight(gap));
+        ASSERT_EQ(gapWeight(p, q, periodCount), expected)
+            << "p " << p << " q " << q << " periodCount " << periodCount;
+      }
+    }
+  }
+}
+
 // An exam's share as a walk over its list with the gap rule, stopping at a clash.
 double referenceShare(const TimetableEvaluator& evaluator, Period period, ExamNumber exam) {
   const ExamCountList& list = evaluator.conflictList(exam);

@@ -27,6 +27,17 @@ double proximityWeight(double gapIndex) {
   return kWeights[static_cast<int>(gapIndex)];
 }
 
+int gapWeight(std::int64_t period, std::int64_t other, std::int64_t periodCount) {
+  static constexpr int kWeightByDistance[kProximityWindow + 2] = {0, 16, 8, 4, 2, 1, 0};
+  const std::int64_t delta = other - period;
+  const std::int64_t distance =
+      std::min<std::int64_t>(delta < 0 ? -delta : delta, kProximityWindow + 1);
+  // The other exam must lie in the timetable on its side; combined as bits, as
+  // the side of a random pair defeats branch prediction.
+  const bool inside = ((delta < 0) & (other >= 0)) | ((delta >= 0) & (other <= periodCount - 1));
+  return kWeightByDistance[distance] & -static_cast<int>(inside);
+}
+
 namespace {
 
 Period periodIn(const std::vector<Period>& periods, ExamNumber exam) {
@@ -48,10 +59,7 @@ double shareOf(const ExamCountList& list, Period period, const std::vector<Perio
                std::int32_t periodCount, double students, std::span<const double> quotients) {
   std::int64_t row[2 * kProximityWindow + 2] = {};
   for (int k = 0; k <= 2 * kProximityWindow; ++k) {
-    const double gap = gapBetween(period, std::int64_t{period} + k - kProximityWindow, periodCount);
-    if (gap != kOutsideWindow && gap != kClashPenalty) {
-      row[k] = static_cast<std::int64_t>(proximityWeight(gap));
-    }
+    row[k] = gapWeight(period, std::int64_t{period} + k - kProximityWindow, periodCount);
   }
   const std::span<const ExamNumber> exams = list.exams();
   const std::span<const std::uint32_t> counts = list.narrowCounts();

@@ -14,4 +14,8 @@ double gapBetween(std::int64_t period, std::int64_t other, std::int64_t periodCo
 // 2 raised to (4 - gapIndex): 16, 8, 4, 2, 1.
 double proximityWeight(double gapIndex);
 
+// The gap rule as one weight: 16 to 1 for a gap index 0 to 4, and 0 for a
+// clash or kOutsideWindow. Without branches, for passes over whole graphs.
+int gapWeight(std::int64_t period, std::int64_t other, std::int64_t periodCount);
+
 }  // namespace exameval

@@ -67,7 +67,7 @@ BatchScorer::BatchScorer(const TimetableEvaluator& evaluator) : evaluator_(evalu
     weights_.resize(static_cast<std::size_t>(periods * (periods + 1)));
     for (std::int64_t p = 0; p < periods; ++p) {
       for (std::int64_t q = -1; q < periods; ++q) {
-        weights_[static_cast<std::size_t>(p * (periods + 1) + q + 1)] = sideWeight(p, q, periods);
+        weights_[static_cast<std::size_t>(p * (periods + 1) + q + 1)] = gapWeight(p, q, periods);
       }
     }
   }
@@ -103,7 +103,7 @@ void BatchScorer::countFigures(const std::vector<Period>& periods, std::vector<P
     } else {
       addList(
           list, table.data(), period, a, examCount,
-          [&](Period other) { return sideWeight(period, other, periodCount); }, soft, clashSides);
+          [&](Period other) { return gapWeight(period, other, periodCount); }, soft, clashSides);
     }
   }
   row.softSides = soft;

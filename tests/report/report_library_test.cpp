@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -47,28 +46,6 @@ TEST(ExactNumber, RoundsRatiosHalfUpAtTheSixthDecimal) {
   EXPECT_THROW(addExact(UINT64_MAX, 1), std::overflow_error);
   EXPECT_THROW(multiplyExact(UINT64_MAX / 2, 3), std::overflow_error);
   EXPECT_EQ(multiplyExact(UINT64_MAX / 3, 3), UINT64_MAX);
-}
-
-TEST(SideWeight, IsTheGapRuleIncludingThe32BitLimits) {
-  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
-  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-  // Small values and the edges of the 32-bit range, where differences overflow.
-  std::vector<std::int64_t> values;
-  for (const std::int64_t centre : {std::int64_t{0}, kMin + 6, kMax - 6}) {
-    for (std::int64_t d = -6; d <= 6; ++d) values.push_back(centre + d);
-  }
-  for (const std::int64_t periodCount : values) {
-    for (const std::int64_t p : values) {
-      for (const std::int64_t q : values) {
-        const double gap = gapBetween(p, q, periodCount);
-        const int expected = gap == kClashPenalty || gap == kOutsideWindow
-                                 ? 0
-                                 : static_cast<int>(proximityWeight(gap));
-        ASSERT_EQ(sideWeight(p, q, periodCount), expected)
-            << "p " << p << " q " << q << " periodCount " << periodCount;
-      }
-    }
-  }
 }
 
 // Random instances with everything the rule has corners for: exams outside 1
