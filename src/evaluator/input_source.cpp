@@ -91,7 +91,7 @@ FileContent loadFile(const std::string& path, int openFailureStatus) {
   const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
   if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
-    throw OpenFailure(path, openFailureStatus);
+    throw OpenError(path, openFailureStatus);
   }
   const bool regular = S_ISREG(info.st_mode);
   if (regular && static_cast<std::size_t>(info.st_size) >= kMapThreshold) {
@@ -109,7 +109,7 @@ FileContent loadFile(const std::string& path, int openFailureStatus) {
     const ssize_t got = ::read(fd.get(), text.data() + used, capacity - used);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw OpenFailure(path, openFailureStatus);
+      throw OpenError(path, openFailureStatus);
     }
     if (got == 0) break;
     used += static_cast<std::size_t>(got);
@@ -148,7 +148,7 @@ FileContent InputSource::load(InputFile file) const {
   const std::string path = pathOf(file);
   if (!memory_) return loadFile(path, openFailureStatus(file));
   const std::optional<std::string>& text = (*memory_)[indexOf(file)];
-  if (!text) throw OpenFailure(path, openFailureStatus(file));
+  if (!text) throw OpenError(path, openFailureStatus(file));
   return {path, *text};
 }
 

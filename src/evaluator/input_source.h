@@ -39,7 +39,7 @@ class FileContent {
   std::string_view text_;
 };
 
-// Reads a whole file in one go. Throws OpenFailure with the given status when the
+// Reads a whole file in one go. Throws OpenError with the given status when the
 // path cannot be opened or read (missing, a directory, no permission).
 FileContent loadFile(const std::string& path, int openFailureStatus);
 

@@ -40,7 +40,7 @@ int gapWeight(std::int64_t period, std::int64_t other, std::int64_t periodCount)
 
 namespace {
 
-Period periodIn(const std::vector<Period>& periods, ExamNumber exam) {
+Period periodIn(std::span<const Period> periods, ExamNumber exam) {
   const auto index = static_cast<std::size_t>(exam);
   return index < periods.size() ? periods[index] : kUnassignedPeriod;
 }
@@ -55,7 +55,7 @@ Period periodIn(const std::vector<Period>& periods, ExamNumber exam) {
 // sum, as stopping at it would. Divisions would dominate otherwise, so the
 // quotients of small count * weight products come from a table of the very
 // same divisions. `periods` must cover every exam number of the list.
-double shareOf(const ExamCountList& list, Period period, const std::vector<Period>& periods,
+double shareOf(const ExamCountList& list, Period period, std::span<const Period> periods,
                std::int32_t periodCount, double students, std::span<const double> quotients) {
   std::int64_t row[2 * kProximityWindow + 2] = {};
   for (int k = 0; k <= 2 * kProximityWindow; ++k) {
@@ -86,20 +86,19 @@ double shareOf(const ExamCountList& list, Period period, const std::vector<Perio
 }
 
 // periods, or a copy of it long enough for every exam number of the graph.
-const std::vector<Period>& covering(const TimetableEvaluator& evaluator,
-                                    const std::vector<Period>& periods,
-                                    std::vector<Period>& padded) {
+std::span<const Period> covering(const TimetableEvaluator& evaluator,
+                                 std::span<const Period> periods, std::vector<Period>& padded) {
   if (periods.size() >= evaluator.tableSize()) return periods;
-  padded = periods;
+  padded.assign(periods.begin(), periods.end());
   padded.resize(evaluator.tableSize(), kUnassignedPeriod);
   return padded;
 }
 
 }  // namespace
 
-double penaltyFor(const TimetableEvaluator& evaluator, const std::vector<Period>& given) {
+double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> given) {
   std::vector<Period> padded;
-  const std::vector<Period>& periods = covering(evaluator, given, padded);
+  const std::span<const Period> periods = covering(evaluator, given, padded);
   const double students = static_cast<double>(evaluator.studentCount());
   double sum = 0.0;
   for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {

@@ -82,13 +82,15 @@ std::string Scanner::describe(std::string_view what, ExamNumber ofExam) {
 }
 
 void Scanner::failExpected(std::string_view what, ExamNumber ofExam) const {
-  throw InputError(location() + "expected " + describe(what, ofExam) + ", found " + tokenAt(pos_));
+  throw InputError(location() + "expected " + describe(what, ofExam) + ", found " + tokenAt(pos_),
+                   kStatusMalformed, std::string(fileName_), static_cast<std::int64_t>(line_));
 }
 
 void Scanner::failOutOfRange(std::string_view what, ExamNumber ofExam,
                              std::string_view range) const {
   throw InputError(location() + "expected " + describe(what, ofExam) + " " + std::string(range) +
-                   ", found " + tokenAt(tokenStart_));
+                   ", found " + tokenAt(tokenStart_),
+                   kStatusMalformed, std::string(fileName_), static_cast<std::int64_t>(line_));
 }
 
 }  // namespace exameval

@@ -34,14 +34,20 @@ void TimetableEvaluator::readSolution(const InputSource& source) {
   readSolution(source.load(InputFile::solution));
 }
 
-void TimetableEvaluator::requireAllPlaced(const FileContent& solution,
-                                          const std::vector<Period>& periods) const {
-  const std::vector<ExamNumber> unplaced = unplacedExams(periods);
-  if (unplaced.empty()) return;
-  std::string message = solution.name() + ": exam " + std::to_string(unplaced.front()) +
-                        " has no period (" + std::to_string(unplaced.size()) + " of " +
-                        std::to_string(examCount_) + " exams unplaced)";
-  throw InputError(message, kStatusUnplaced);
+void TimetableEvaluator::requireAllPlaced(const std::string& file,
+                                          std::span<const Period> periods) const {
+  std::int64_t unplaced = 0;
+  ExamNumber first = 0;
+  for (ExamNumber exam = 1; exam <= examCount_; ++exam) {
+    const auto index = static_cast<std::size_t>(exam);
+    if (index < periods.size() && periods[index] != kUnassignedPeriod) continue;
+    if (unplaced++ == 0) first = exam;
+  }
+  if (unplaced == 0) return;
+  const std::string message = (file.empty() ? "" : file + ": ") + "exam " + std::to_string(first) +
+                              " has no period (" + std::to_string(unplaced) + " of " +
+                              std::to_string(examCount_) + " exams unplaced)";
+  throw InputError(message, kStatusUnplaced, file);
 }
 
 std::vector<ExamNumber> TimetableEvaluator::unplacedExams(

@@ -5,6 +5,7 @@
 #include <memory>
 #include <memory_resource>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "evaluator/constants.h"
@@ -28,7 +29,7 @@ class TimetableEvaluator {
   TimetableEvaluator& operator=(TimetableEvaluator&&) = default;
   virtual ~TimetableEvaluator() = default;
 
-  // Runs every step and returns the penalty. Throws OpenFailure for a file that
+  // Runs every step and returns the penalty. Throws OpenError for a file that
   // cannot be opened, InputError for malformed content (status 2) or for exams
   // left without a period (status 3).
   double run(const InputSource& source);
@@ -58,9 +59,14 @@ class TimetableEvaluator {
   std::vector<ExamNumber> unplacedExams(const std::vector<Period>& periods) const;
   // Throws the status-3 InputError, naming the solution file, when exams are unplaced.
   void requireAllPlaced(const FileContent& solution) const {
-    requireAllPlaced(solution, periodTable_);
+    requireAllPlaced(solution.name(), periodTable_);
   }
-  void requireAllPlaced(const FileContent& solution, const std::vector<Period>& periods) const;
+  void requireAllPlaced(const FileContent& solution, std::span<const Period> periods) const {
+    requireAllPlaced(solution.name(), periods);
+  }
+  // The same for a table of no file when `file` is empty: the message then
+  // names none.
+  void requireAllPlaced(const std::string& file, std::span<const Period> periods) const;
 
   std::int32_t periodCount() const { return periodCount_; }
   std::int32_t examCount() const { return examCount_; }
@@ -116,6 +122,6 @@ std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount,
 // period per exam number; numbers beyond its end count as unplaced), exactly
 // as computePenalty would give it. With readPeriods, this scores several
 // solutions of one instance, also from several threads at once.
-double penaltyFor(const TimetableEvaluator& evaluator, const std::vector<Period>& given);
+double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> given);
 
 }  // namespace exameval

@@ -6,7 +6,7 @@
 #include "evaluator/fixed_format.h"
 #include "evaluator/input_source.h"
 #include "evaluator/timetable_evaluator.h"
-#include "main/command_failures.h"
+#include "cli/command_failures.h"
 
 namespace exameval {
 

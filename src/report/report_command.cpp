@@ -13,13 +13,13 @@
 #include "evaluator/errors.h"
 #include "evaluator/input_source.h"
 #include "evaluator/timetable_evaluator.h"
-#include "main/command_failures.h"
-#include "report/batch.h"
-#include "report/batch_output.h"
-#include "report/json_report.h"
-#include "report/records_csv.h"
-#include "report/report.h"
-#include "report/text_report.h"
+#include "cli/command_failures.h"
+#include "explain/batch.h"
+#include "explain/batch_output.h"
+#include "explain/json_report.h"
+#include "explain/records_csv.h"
+#include "explain/report.h"
+#include "explain/text_report.h"
 
 namespace exameval {
 

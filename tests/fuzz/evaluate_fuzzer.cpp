@@ -283,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const double penalty = evaluator.run(InputSource::inMemory("t1", files));
     checkPenalty(evaluator, penalty, *files[3]);
-  } catch (const exameval::OpenFailure& failure) {
+  } catch (const exameval::OpenError& failure) {
     read = 0;
     while (read < files.size() && files[read]) ++read;
     check(read < files.size(), "open failure although every file is there", failure.what());

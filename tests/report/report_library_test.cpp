@@ -12,11 +12,11 @@
 
 #include "evaluator/penalty.h"
 #include "evaluator/timetable_evaluator.h"
-#include "report/batch.h"
-#include "report/exact_number.h"
-#include "report/pair_rule.h"
-#include "report/record_costs.h"
-#include "report/solution_analysis.h"
+#include "explain/batch.h"
+#include "explain/exact_number.h"
+#include "explain/pair_rule.h"
+#include "explain/record_costs.h"
+#include "explain/solution_analysis.h"
 #include "support/test_support.h"
 
 namespace exameval::report {

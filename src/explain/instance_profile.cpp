@@ -1,4 +1,4 @@
-#include "report/instance_profile.h"
+#include "explain/instance_profile.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "report/report.h"
+#include "explain/report.h"
 
 namespace exameval::report {
 

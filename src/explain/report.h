@@ -5,9 +5,9 @@
 #include <string>
 
 #include "evaluator/timetable_evaluator.h"
-#include "report/instance_profile.h"
-#include "report/record_costs.h"
-#include "report/solution_analysis.h"
+#include "explain/instance_profile.h"
+#include "explain/record_costs.h"
+#include "explain/solution_analysis.h"
 
 namespace exameval::report {
 

@@ -1,8 +1,8 @@
-#include "report/records_csv.h"
+#include "explain/records_csv.h"
 
 #include <string>
 
-#include "report/exact_number.h"
+#include "explain/exact_number.h"
 
 namespace exameval::report {
 

@@ -1,10 +1,10 @@
-#include "report/record_costs.h"
+#include "explain/record_costs.h"
 
 #include <algorithm>
 
-#include "report/exact_number.h"
-#include "report/pair_rule.h"
-#include "report/solution_analysis.h"
+#include "explain/exact_number.h"
+#include "explain/pair_rule.h"
+#include "explain/solution_analysis.h"
 
 namespace exameval::report {
 

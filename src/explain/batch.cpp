@@ -1,4 +1,4 @@
-#include "report/batch.h"
+#include "explain/batch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 
 #include "evaluator/errors.h"
 #include "evaluator/input_source.h"
-#include "report/pair_rule.h"
+#include "explain/pair_rule.h"
 
 namespace exameval::report {
 
@@ -122,7 +122,7 @@ BatchRow BatchScorer::score(const std::string& path, std::vector<Period>& table)
     } else {
       evaluator_.requireAllPlaced(file, periods);
     }
-  } catch (const OpenFailure& failure) {
+  } catch (const OpenError& failure) {
     row.status = failure.status();
     row.message = failure.what();
   } catch (const InputError& error) {

@@ -1,4 +1,4 @@
-#include "report/text_report.h"
+#include "explain/text_report.h"
 
 #include <iomanip>
 #include <sstream>
@@ -8,8 +8,8 @@
 #include "evaluator/constants.h"
 #include "evaluator/fixed_format.h"
 #include "evaluator/penalty.h"
-#include "report/exact_number.h"
-#include "report/text_table.h"
+#include "explain/exact_number.h"
+#include "explain/text_table.h"
 
 namespace exameval::report {
 

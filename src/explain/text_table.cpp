@@ -1,4 +1,4 @@
-#include "report/text_table.h"
+#include "explain/text_table.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "report/batch_output.h"
+#include "explain/batch_output.h"
 
 #include <iomanip>
 #include <nlohmann/json.hpp>
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "evaluator/fixed_format.h"
-#include "report/exact_number.h"
-#include "report/text_table.h"
+#include "explain/exact_number.h"
+#include "explain/text_table.h"
 
 namespace exameval::report {
 

@@ -1,4 +1,4 @@
-#include "main/command_failures.h"
+#include "cli/command_failures.h"
 
 #include <new>
 
@@ -10,7 +10,7 @@ int runReportingFailures(std::string_view program, std::ostream& out, std::ostre
                          const std::function<int()>& work) {
   try {
     return work();
-  } catch (const OpenFailure& failure) {
+  } catch (const OpenError& failure) {
     out << failure.what();
     out.flush();
     return failure.status();

@@ -1,11 +1,11 @@
-#include "report/solution_analysis.h"
+#include "explain/solution_analysis.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <queue>
 
-#include "report/exact_number.h"
-#include "report/pair_rule.h"
+#include "explain/exact_number.h"
+#include "explain/pair_rule.h"
 
 namespace exameval::report {
 

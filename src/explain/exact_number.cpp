@@ -1,4 +1,4 @@
-#include "report/exact_number.h"
+#include "explain/exact_number.h"
 
 #include <stdexcept>
 

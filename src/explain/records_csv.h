@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "lists/student_roster.h"
-#include "report/record_costs.h"
+#include "explain/record_costs.h"
 
 namespace exameval::report {
 

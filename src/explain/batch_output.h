@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "report/batch.h"
+#include "explain/batch.h"
 
 namespace exameval::report {
 

@@ -1,10 +1,10 @@
-#include "report/json_report.h"
+#include "explain/json_report.h"
 
 #include <nlohmann/json.hpp>
 
 #include "evaluator/fixed_format.h"
 #include "evaluator/penalty.h"
-#include "report/exact_number.h"
+#include "explain/exact_number.h"
 
 namespace exameval::report {
 

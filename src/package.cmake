@@ -1,0 +1,28 @@
+# Installs libexameval as a CMake package (exameval::exameval, found with
+# find_package(exameval 1.1 CONFIG)) and as exameval.pc for pkg-config.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS exameval_lib EXPORT exameval-targets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/exameval
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/exameval)
+install(EXPORT exameval-targets NAMESPACE exameval:: DESTINATION ${package_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/exameval-config.cmake.in
+  ${PROJECT_BINARY_DIR}/exameval-config.cmake INSTALL_DESTINATION ${package_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/exameval-config-version.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/exameval-config.cmake
+  ${PROJECT_BINARY_DIR}/exameval-config-version.cmake DESTINATION ${package_dir})
+
+# A static library pulls in the thread library of its users' link lines.
+if(BUILD_SHARED_LIBS)
+  set(pc_private_libs "")
+else()
+  set(pc_private_libs "-lpthread")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/exameval.pc.in ${PROJECT_BINARY_DIR}/exameval.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/exameval.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
