@@ -9,7 +9,8 @@
 // How an instance is built:
 //   1. Exam popularity is Zipf-like: the exam of popularity rank r (1-based) has the integer
 //      weight 2^40 / (r + 4), so a handful of exams are taken by many students and most exams are
-//      small. Ranks are dealt to exam numbers by a random permutation.
+//      small. Ranks are dealt to exam numbers by a random permutation. With --popularity uniform
+//      every exam has the same weight, so every exam has about as many students as any other.
 //   2. Every exam gets a period before any student is drawn: exams are taken in rank order and each
 //      goes to the period with the least total weight so far (ties: lowest period). This spreads
 //      the popular exams over the periods.
@@ -55,9 +56,9 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: exameval-gen SIZE OUTBASE [--seed N] [--clashes K]\n"
+    "usage: exameval-gen SIZE OUTBASE [--seed N] [--clashes K] [--popularity zipf|uniform]\n"
     "       exameval-gen custom OUTBASE --students N --exams N --per-student N --periods N"
-    " [--seed N] [--clashes K]\n"
+    " [--seed N] [--clashes K] [--popularity zipf|uniform]\n"
     "SIZE is one of: small classic large large2s large2e wide\n";
 
 // Failure with a message for standard error; the program then exits with status 2.
@@ -80,6 +81,7 @@ struct Shape {
   // Each student takes between min_per_student and max_per_student exams, uniformly.
   std::uint64_t min_per_student = 0;
   std::uint64_t max_per_student = 0;
+  bool uniform = false;  // every exam equally popular, instead of Zipf-like
 };
 
 struct Preset {
@@ -209,7 +211,8 @@ class Builder {
     cumulative_.resize(exams_);
     std::uint64_t total = 0;
     for (std::uint32_t rank = 0; rank < exams_; ++rank) {
-      const std::uint64_t weight = kWeightScale / (rank + 1 + kRankOffset);
+      const std::uint64_t weight = shape_.uniform ? kWeightScale / (1 + kRankOffset)
+                                                  : kWeightScale / (rank + 1 + kRankOffset);
       weight_of_exam_[exam_of_rank_[rank]] = weight;
       total += weight;
       cumulative_[rank] = total;
@@ -609,6 +612,14 @@ Options parseArguments(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (i + 1 >= argc) throw GenError(std::string(option) + " needs a value", true);
+    if (option == "--popularity") {
+      const std::string_view kind = argv[++i];
+      if (kind != "zipf" && kind != "uniform") {
+        throw GenError("--popularity needs zipf or uniform, not '" + std::string(kind) + "'", true);
+      }
+      options.shape.uniform = kind == "uniform";
+      continue;
+    }
     const std::uint64_t value = parseCount(option, argv[++i]);
     if (option == "--seed") {
       options.seed = value;

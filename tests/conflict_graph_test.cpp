@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory_resource>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,34 +91,70 @@ std::vector<ExamCountList> referenceGraph(const StudentRoster& roster, std::size
   return lists;
 }
 
-TEST(ConflictGraph, MatchesThePairByPairDefinitionOnRandomRosters) {
+std::vector<ExamCountList> listsOn(const StudentRoster& roster, std::size_t tableSize,
+                                   unsigned threads, const HolderLayout& layout) {
+  const std::vector<std::pmr::memory_resource*> memory(threads, std::pmr::get_default_resource());
+  std::vector<ExamCountList> lists;
+  buildConflictLists(roster, tableSize, memory, lists, layout);
+  return lists;
+}
+
+TEST(ConflictGraph, MatchesThePairByPairDefinitionOnRandomRostersAtAnyThreadCount) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 200; ++round) {
     const int exams = 1 + static_cast<int>(random() % 30);
-    std::vector<std::vector<ExamNumber>> records(random() % 40);
+    // Every fourth roster is long enough to be indexed in several parts.
+    std::vector<std::vector<ExamNumber>> records(random() % (round % 4 == 0 ? 400 : 40));
     for (auto& record : records) {
       record.resize(random() % 8);
       // Small exam ranges make repeated exams within a record common.
       for (auto& exam : record) exam = static_cast<ExamNumber>(random() % exams);
     }
     const auto evaluator = graphOf(records);
-    const auto expected = referenceGraph(evaluator.roster(), evaluator.tableSize());
+    const StudentRoster& roster = evaluator.roster();
+    const std::size_t tableSize = evaluator.tableSize();
+    const auto expected = referenceGraph(roster, tableSize);
     for (std::size_t exam = 0; exam < expected.size(); ++exam) {
       ASSERT_EQ(listOf(evaluator, static_cast<ExamNumber>(exam)), expected[exam].toEntries())
           << "round " << round << ", exam " << exam;
     }
-    // The other packings of the index: 64-bit, and length fields so narrow
-    // that records of two or more exams take the looked-up path.
-    for (const HolderLayout layout :
-         {HolderLayout{true, 0}, HolderLayout{false, 1}, HolderLayout{true, 2}}) {
-      std::vector<ExamCountList> lists;
-      buildConflictLists(evaluator.roster(), evaluator.tableSize(),
-                         std::pmr::get_default_resource(), lists, layout);
-      ASSERT_EQ(lists.size(), expected.size());
-      for (std::size_t exam = 0; exam < expected.size(); ++exam) {
-        ASSERT_EQ(lists[exam].toEntries(), expected[exam].toEntries())
-            << "round " << round << ", exam " << exam << ", length bits " << layout.lengthBits;
+    // The other packings of the index (64-bit, and length fields so narrow that
+    // records of two or more exams take the looked-up path), each on several
+    // threads.
+    for (const HolderLayout layout : {HolderLayout{false, 0}, HolderLayout{true, 0},
+                                      HolderLayout{false, 1}, HolderLayout{true, 2}}) {
+      for (const unsigned threads : {1U, 2U, 5U}) {
+        const auto lists = listsOn(roster, tableSize, threads, layout);
+        ASSERT_EQ(lists.size(), expected.size());
+        for (std::size_t exam = 0; exam < expected.size(); ++exam) {
+          ASSERT_EQ(lists[exam].toEntries(), expected[exam].toEntries())
+              << "round " << round << ", exam " << exam << ", length bits " << layout.lengthBits
+              << ", threads " << threads;
+        }
       }
+    }
+    // A visit of a range of exams sees each of them once, with its list.
+    const auto first = static_cast<ExamNumber>(random() % tableSize);
+    const auto last = static_cast<ExamNumber>(first + random() % (tableSize - first + 1));
+    std::vector<int> visits(tableSize, 0);
+    std::mutex mutex;
+    visitConflictLists(roster, tableSize, first, last, 3,
+                       [&](ExamNumber exam, const ConflictListView& list, unsigned worker) {
+                         ExamCountList copy;
+                         for (std::size_t i = 0; i < list.size(); ++i) {
+                           copy.append(list.exams()[i], list.countAt(i));
+                         }
+                         const std::lock_guard<std::mutex> lock(mutex);
+                         ASSERT_LT(worker, 3U);
+                         ++visits[static_cast<std::size_t>(exam)];
+                         ASSERT_EQ(copy.toEntries(),
+                                   expected[static_cast<std::size_t>(exam)].toEntries());
+                       });
+    for (std::size_t exam = 0; exam < tableSize; ++exam) {
+      ASSERT_EQ(
+          visits[exam],
+          exam >= static_cast<std::size_t>(first) && exam < static_cast<std::size_t>(last) ? 1 : 0)
+          << "round " << round << ", exam " << exam;
     }
   }
 }

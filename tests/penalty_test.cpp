@@ -85,7 +85,7 @@ double referenceShare(const TimetableEvaluator& evaluator, Period period, ExamNu
   return sum;
 }
 
-TEST(Penalty, ExamSharesMatchTheGapRuleWalkBitForBit) {
+TEST(Penalty, ExamSharesMatchTheGapRuleWalkBitForBitAtAnyThreadCount) {
   std::mt19937 random(7);
   for (int round = 0; round < 100; ++round) {
     const int exams = 2 + static_cast<int>(random() % 40);
@@ -117,7 +117,16 @@ TEST(Penalty, ExamSharesMatchTheGapRuleWalkBitForBit) {
       unplaced = p == kUnassignedPeriod;
       sum = expected + sum;
     }
-    ASSERT_EQ(evaluator.computePenalty(), unplaced ? kClashPenalty : sum * 0.5);
+    const double expected = unplaced ? kClashPenalty : sum * 0.5;
+    ASSERT_EQ(evaluator.computePenalty(), expected) << "round " << round;
+    // The shares on several threads, over the graph and without it, add up
+    // in the same order to the same bits.
+    for (const unsigned threads : {1U, 2U, 3U, 8U}) {
+      ASSERT_EQ(penaltyFor(evaluator, evaluator.periodTable(), threads), expected)
+          << "round " << round << ", threads " << threads;
+      ASSERT_EQ(evaluator.streamPenalty(threads), expected)
+          << "round " << round << ", threads " << threads;
+    }
   }
 }
 

@@ -7,9 +7,14 @@
 // each exam. Only records that hold exam a add to the list of a, so visiting
 // them in roster order yields the same entries, counts and order as visiting
 // every pair of positions of every record; a dense table of counts by exam
-// number is the side index that makes each lookup constant time.
+// number is the side index that makes each lookup constant time. As each list
+// depends on the index alone, threads build lists of different exams at once,
+// and every list comes out the same whatever the thread count; the index itself
+// is made by threads that each take a run of records, so that every exam's
+// holders stay in roster order.
 #include "evaluator/conflict_graph.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -20,6 +25,8 @@
 #include <vector>
 
 #include "evaluator/errors.h"
+#include "evaluator/parallel.h"
+#include "evaluator/thread_count.h"
 #include "evaluator/timetable_evaluator.h"
 #include "lists/huge_page_allocator.h"
 
@@ -68,6 +75,7 @@ struct SpecialRecord {
   std::size_t length;
   std::vector<DistinctExam> distinct;  // empty when no exam repeats
 };
+using SpecialRecords = std::unordered_map<std::size_t, SpecialRecord>;  // by start
 
 // The records that hold exam a, for every a, in roster order and once each.
 template <class Holder>
@@ -76,7 +84,7 @@ struct HolderIndex {
   Packing<Holder> packing;
   std::vector<std::size_t> begin;  // tableSize + 1 offsets into holders
   LargeVector<Holder> holders;
-  std::unordered_map<std::size_t, SpecialRecord> special;  // by start
+  SpecialRecords special;
 };
 
 std::vector<DistinctExam> distinctExams(std::span<const ExamNumber> exams,
@@ -97,52 +105,113 @@ std::vector<DistinctExam> distinctExams(std::span<const ExamNumber> exams,
   return distinct;
 }
 
+// A run of records indexed by one thread: first its holder count for every
+// exam, then where its next holder of every exam goes.
+struct IndexPart {
+  std::size_t firstRecord = 0;
+  std::size_t endRecord = 0;
+  std::vector<std::uint32_t> fill;
+  SpecialRecords special;
+};
+
+// A part per thread, of about equal enrolments, but few enough parts that
+// their tables of 8 bytes per exam take no more than the roster's exams.
+std::vector<IndexPart> splitRecords(const StudentRoster& roster, std::size_t tableSize,
+                                    unsigned threads) {
+  const std::size_t enrolments = roster.enrolmentCount();
+  const unsigned count = threadsFor(enrolments, 2 * std::max<std::size_t>(tableSize, 1), threads);
+  const std::span<const StudentRoster::Offset> starts = roster.examStarts();
+  std::vector<IndexPart> parts(count);
+  for (unsigned p = 1; p < count; ++p) {
+    const std::size_t from = enrolments / count * p;
+    parts[p].firstRecord = static_cast<std::size_t>(
+        std::lower_bound(starts.begin(), starts.end() - 1, from) - starts.begin());
+    parts[p - 1].endRecord = parts[p].firstRecord;
+  }
+  parts.back().endRecord = roster.size();
+  return parts;
+}
+
 template <class Holder>
 HolderIndex<Holder> indexHolders(const StudentRoster& roster, std::size_t tableSize,
-                                 unsigned lengthBits) {
+                                 unsigned lengthBits, Workers& workers) {
   const std::span<const StudentRoster::Offset> starts = roster.examStarts();
   const std::span<const ExamNumber> all = roster.allExams();
   HolderIndex<Holder> index(all.size(), lengthBits);
   const Packing<Holder>& packing = index.packing;
-  // 32-bit scratch keeps these per-exam tables small enough to stay in cache.
-  std::vector<std::uint32_t> lastRecord(tableSize, std::numeric_limits<std::uint32_t>::max());
-  std::vector<std::uint32_t> holderCount(tableSize, 0);
-  std::vector<std::int32_t> slotOf(tableSize, -1);
+  std::vector<IndexPart> parts = splitRecords(roster, tableSize, workers.count());
   LargeVector<Holder> packed(roster.size());
-  for (std::uint32_t r = 0; r < roster.size(); ++r) {
-    const std::span<const ExamNumber> exams =
-        all.subspan(starts[r], std::size_t{starts[r + 1]} - starts[r]);
-    bool repeats = false;
-    for (const ExamNumber exam : exams) {
-      std::uint32_t& last = lastRecord[static_cast<std::size_t>(exam)];
-      repeats |= last == r;
-      holderCount[static_cast<std::size_t>(exam)] += last == r ? 0 : 1;
-      last = r;
+
+  // Each part counts its holders of every exam and packs its records.
+  TaskCounter counting(parts.size());
+  workers.run([&](unsigned /*worker*/) {
+    // 32-bit scratch keeps these per-exam tables small enough to stay in cache.
+    std::vector<std::uint32_t> lastRecord;
+    std::vector<std::int32_t> slotOf;
+    for (std::size_t p = 0; counting.next(p);) {
+      if (lastRecord.empty())
+        lastRecord.assign(tableSize, std::numeric_limits<std::uint32_t>::max());
+      IndexPart& part = parts[p];
+      part.fill.assign(tableSize, 0);
+      for (std::size_t r = part.firstRecord; r < part.endRecord; ++r) {
+        const std::span<const ExamNumber> exams =
+            all.subspan(starts[r], std::size_t{starts[r + 1]} - starts[r]);
+        const auto record = static_cast<std::uint32_t>(r);
+        bool repeats = false;
+        for (const ExamNumber exam : exams) {
+          std::uint32_t& last = lastRecord[static_cast<std::size_t>(exam)];
+          repeats |= last == record;
+          part.fill[static_cast<std::size_t>(exam)] += last == record ? 0 : 1;
+          last = record;
+        }
+        packed[r] = packing.pack(starts[r], repeats ? packing.special : exams.size());
+        if (packing.length(packed[r]) == packing.special) {
+          if (repeats && slotOf.empty()) slotOf.assign(tableSize, -1);
+          part.special.emplace(starts[r],
+                               SpecialRecord{exams.size(), repeats ? distinctExams(exams, slotOf)
+                                                                   : std::vector<DistinctExam>{}});
+        }
+      }
     }
-    packed[r] = packing.pack(starts[r], repeats ? packing.special : exams.size());
-    if (packing.length(packed[r]) == packing.special) {
-      index.special.emplace(starts[r],
-                            SpecialRecord{exams.size(), repeats ? distinctExams(exams, slotOf)
-                                                                : std::vector<DistinctExam>{}});
-    }
-  }
-  index.begin.assign(tableSize + 1, 0);
+  });
+
+  // The parts' holders of an exam follow one another in part order.
+  index.begin.resize(tableSize + 1);
+  std::size_t offset = 0;
   for (std::size_t exam = 0; exam < tableSize; ++exam) {
-    index.begin[exam + 1] = index.begin[exam] + holderCount[exam];
-  }
-  index.holders.resize(index.begin[tableSize]);
-  std::vector<std::size_t> fill(index.begin.begin(), index.begin.end() - 1);
-  for (std::size_t r = 0; r < roster.size(); ++r) {
-    const Holder holder = packed[r];
-    const bool repeats =
-        packing.length(holder) == packing.special && !index.special.at(starts[r]).distinct.empty();
-    for (std::size_t k = starts[r]; k != starts[r + 1]; ++k) {
-      const auto e = static_cast<std::size_t>(all[k]);
-      // A record already filed for this exam is the current one: skip repeats.
-      if (repeats && fill[e] != index.begin[e] && index.holders[fill[e] - 1] == holder) continue;
-      index.holders[fill[e]++] = holder;
+    index.begin[exam] = offset;
+    for (IndexPart& part : parts) {
+      const std::uint32_t count = part.fill[exam];
+      part.fill[exam] = static_cast<std::uint32_t>(offset);
+      offset += count;
     }
   }
+  index.begin[tableSize] = offset;
+
+  index.holders.resize(offset);
+  TaskCounter filling(parts.size());
+  workers.run([&](unsigned /*worker*/) {
+    for (std::size_t p = 0; filling.next(p);) {
+      IndexPart& part = parts[p];
+      for (std::size_t r = part.firstRecord; r < part.endRecord; ++r) {
+        const Holder holder = packed[r];
+        if (packing.length(holder) == packing.special) {
+          const SpecialRecord& record = part.special.at(starts[r]);
+          if (!record.distinct.empty()) {
+            // Filed once per distinct exam.
+            for (const DistinctExam& d : record.distinct) {
+              index.holders[part.fill[static_cast<std::size_t>(d.exam)]++] = holder;
+            }
+            continue;
+          }
+        }
+        for (std::size_t k = starts[r]; k != starts[r + 1]; ++k) {
+          index.holders[part.fill[static_cast<std::size_t>(all[k])]++] = holder;
+        }
+      }
+    }
+  });
+  for (IndexPart& part : parts) index.special.merge(part.special);
   return index;
 }
 
@@ -167,32 +236,17 @@ class ListBuilder {
     extra_[static_cast<std::size_t>(other)] += count - 1;
   }
 
-  // The finished list, sized exactly; the scratch space is reset for the next exam.
-  ExamCountList take(std::pmr::memory_resource* memory) {
-    std::pmr::vector<ExamNumber> exams(order_.begin(),
-                                       order_.begin() + static_cast<std::ptrdiff_t>(met_), memory);
-    std::pmr::vector<std::uint32_t> narrow(met_, memory);
-    std::pmr::vector<ExamCountList::WideCount> wide(memory);
-    for (std::size_t i = 0; i < met_; ++i) {
-      const auto exam = static_cast<std::size_t>(exams[i]);
-      narrow[i] = count_[exam];
-      count_[exam] = 0;
-    }
+  ConflictListView view() const {
+    return {{order_.data(), met_}, count_.data(), extra_.empty() ? nullptr : extra_.data()};
+  }
+
+  // Ready for the next exam.
+  void clear() {
+    for (std::size_t i = 0; i < met_; ++i) count_[static_cast<std::size_t>(order_[i])] = 0;
     if (!extra_.empty()) {
-      for (std::size_t i = 0; i < met_; ++i) {
-        const auto exam = static_cast<std::size_t>(exams[i]);
-        const std::int64_t total = narrow[i] + extra_[exam];
-        extra_[exam] = 0;
-        if (total < ExamCountList::kWideCount) {
-          narrow[i] = static_cast<std::uint32_t>(total);
-        } else {
-          narrow[i] = ExamCountList::kWideCount;
-          wide.push_back({i, total});
-        }
-      }
+      for (std::size_t i = 0; i < met_; ++i) extra_[static_cast<std::size_t>(order_[i])] = 0;
     }
     met_ = 0;
-    return {std::move(exams), std::move(narrow), std::move(wide)};
   }
 
  private:
@@ -224,68 +278,154 @@ void addRepeatedRecord(ExamNumber exam, const std::vector<DistinctExam>& distinc
   if (selfPending) builder.add(exam, m * (m - 1));
 }
 
-// Every exam's list, in exam order, into lists.
+// Adds every holder of exam to the builder.
 template <class Holder>
-void buildLists(const StudentRoster& roster, std::size_t tableSize, unsigned lengthBits,
-                std::pmr::memory_resource* memory, std::vector<ExamCountList>& lists) {
-  const HolderIndex<Holder> index = indexHolders<Holder>(roster, tableSize, lengthBits);
+void collect(const HolderIndex<Holder>& index, const ExamNumber* exams, ExamNumber exam,
+             ListBuilder& builder) {
   const Packing<Holder>& packing = index.packing;
-  const ExamNumber* exams = roster.allExams().data();
-  ListBuilder builder(tableSize);
-  for (std::size_t a = 0; a < tableSize; ++a) {
-    const auto exam = static_cast<ExamNumber>(a);
-    const Holder* holders = index.holders.data() + index.begin[a];
-    const std::size_t holderCount = index.begin[a + 1] - index.begin[a];
-    for (std::size_t h = 0; h < holderCount; ++h) {
-      // The holders of an exam lie anywhere in the roster: fetch ahead.
-      constexpr std::size_t kAhead = 12;
-      if (h + kAhead < holderCount) {
-        __builtin_prefetch(exams + packing.start(holders[h + kAhead]));
+  const auto a = static_cast<std::size_t>(exam);
+  const Holder* holders = index.holders.data() + index.begin[a];
+  const std::size_t holderCount = index.begin[a + 1] - index.begin[a];
+  for (std::size_t h = 0; h < holderCount; ++h) {
+    // The holders of an exam lie anywhere in the roster: fetch ahead.
+    constexpr std::size_t kAhead = 12;
+    if (h + kAhead < holderCount) {
+      __builtin_prefetch(exams + packing.start(holders[h + kAhead]));
+    }
+    const std::size_t start = packing.start(holders[h]);
+    std::size_t length = packing.length(holders[h]);
+    if (length == packing.special) {
+      const SpecialRecord& record = index.special.at(start);
+      if (!record.distinct.empty()) {
+        addRepeatedRecord(exam, record.distinct, builder);
+        continue;
       }
-      const std::size_t start = packing.start(holders[h]);
-      std::size_t length = packing.length(holders[h]);
-      if (length == packing.special) {
-        const SpecialRecord& record = index.special.at(start);
-        if (!record.distinct.empty()) {
-          addRepeatedRecord(exam, record.distinct, builder);
-          continue;
-        }
-        length = record.length;
-      }
-      for (std::size_t k = start; k != start + length; ++k) {
-        if (exams[k] != exam) builder.addOne(exams[k]);
+      length = record.length;
+    }
+    for (std::size_t k = start; k != start + length; ++k) {
+      if (exams[k] != exam) builder.addOne(exams[k]);
+    }
+  }
+}
+
+// Contiguous runs of the exams first to last - 1 with about equal work (a
+// holder each, and one for the exam), claimed by the threads in turn: as
+// starts of runs, with last at the end.
+template <class Holder>
+std::vector<std::size_t> examRuns(const HolderIndex<Holder>& index, std::size_t first,
+                                  std::size_t last, unsigned threads) {
+  std::vector<std::size_t> runs{first};
+  if (threads > 1) {
+    const std::size_t work = index.begin[last] - index.begin[first] + (last - first);
+    const std::size_t perRun = work / (std::size_t{16} * threads) + 1;
+    std::size_t done = 0;
+    for (std::size_t exam = first; exam < last; ++exam) {
+      done += index.begin[exam + 1] - index.begin[exam] + 1;
+      if (done >= perRun && exam + 1 < last) {
+        runs.push_back(exam + 1);
+        done = 0;
       }
     }
-    lists.push_back(builder.take(memory));
   }
+  runs.push_back(last);
+  return runs;
+}
+
+template <class Holder>
+void visitLists(const StudentRoster& roster, std::size_t tableSize, std::size_t first,
+                std::size_t last, unsigned threads, unsigned lengthBits, const ListVisitor& visit) {
+  Workers workers(threads);
+  const HolderIndex<Holder> index = indexHolders<Holder>(roster, tableSize, lengthBits, workers);
+  const ExamNumber* exams = roster.allExams().data();
+  const std::vector<std::size_t> runs = examRuns(index, first, last, workers.count());
+  TaskCounter tasks(runs.size() - 1);
+  workers.run([&](unsigned worker) {
+    ListBuilder builder(tableSize);
+    for (std::size_t run = 0; tasks.next(run);) {
+      for (std::size_t a = runs[run]; a < runs[run + 1]; ++a) {
+        const auto exam = static_cast<ExamNumber>(a);
+        collect(index, exams, exam, builder);
+        visit(exam, builder.view(), worker);
+        builder.clear();
+      }
+    }
+  });
+}
+
+ExamCountList copyOf(const ConflictListView& view, std::pmr::memory_resource* memory) {
+  std::pmr::vector<ExamNumber> exams(view.exams().begin(), view.exams().end(), memory);
+  std::pmr::vector<std::uint32_t> narrow(view.size(), memory);
+  std::pmr::vector<ExamCountList::WideCount> wide(memory);
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const std::int64_t count = view.countAt(i);
+    if (count < ExamCountList::kWideCount) {
+      narrow[i] = static_cast<std::uint32_t>(count);
+    } else {
+      narrow[i] = ExamCountList::kWideCount;
+      wide.push_back({i, count});
+    }
+  }
+  return {std::move(exams), std::move(narrow), std::move(wide)};
 }
 
 }  // namespace
 
-void buildConflictLists(const StudentRoster& roster, std::size_t tableSize,
-                        std::pmr::memory_resource* memory, std::vector<ExamCountList>& lists,
-                        const HolderLayout& layout) {
-  const std::size_t enrolments = roster.enrolmentCount();
-  if (!Packing<std::uint64_t>::fits(enrolments) ||
+unsigned graphThreads(const StudentRoster& roster) {
+  return threadsFor(roster.enrolmentCount(), kEnrolmentsPerThread, evaluationThreads());
+}
+
+void requireIndexable(const StudentRoster& roster) {
+  if (!Packing<std::uint64_t>::fits(roster.enrolmentCount()) ||
       roster.size() >= std::numeric_limits<std::uint32_t>::max()) {
     throw InputError("too many enrolments to index");
   }
-  lists.clear();
-  lists.reserve(tableSize);
-  if (!layout.wide && Packing<std::uint32_t>::fits(enrolments)) {
-    buildLists<std::uint32_t>(roster, tableSize, layout.lengthBits, memory, lists);
+}
+
+void visitConflictLists(const StudentRoster& roster, std::size_t tableSize, ExamNumber first,
+                        ExamNumber last, unsigned threads, const ListVisitor& visit,
+                        const HolderLayout& layout) {
+  requireIndexable(roster);
+  const auto begin = static_cast<std::size_t>(std::max(first, 0));
+  const std::size_t end = std::min(static_cast<std::size_t>(std::max(last, 0)), tableSize);
+  if (begin >= end) return;
+  if (!layout.wide && Packing<std::uint32_t>::fits(roster.enrolmentCount())) {
+    visitLists<std::uint32_t>(roster, tableSize, begin, end, threads, layout.lengthBits, visit);
   } else {
-    buildLists<std::uint64_t>(roster, tableSize, layout.lengthBits, memory, lists);
+    visitLists<std::uint64_t>(roster, tableSize, begin, end, threads, layout.lengthBits, visit);
   }
 }
 
+void buildConflictLists(const StudentRoster& roster, std::size_t tableSize,
+                        std::span<std::pmr::memory_resource* const> memory,
+                        std::vector<ExamCountList>& lists, const HolderLayout& layout) {
+  lists.clear();
+  lists.resize(tableSize);
+  const auto threads = static_cast<unsigned>(memory.size());
+  visitConflictLists(
+      roster, tableSize, 0, static_cast<ExamNumber>(tableSize), threads,
+      [&](ExamNumber exam, const ConflictListView& view, unsigned worker) {
+        ExamCountList made = copyOf(view, memory[worker]);
+        // Made in place, so that the list keeps its worker's arena.
+        ExamCountList* slot = &lists[static_cast<std::size_t>(exam)];
+        std::destroy_at(slot);
+        std::construct_at(slot, std::move(made));
+      },
+      layout);
+}
+
 void TimetableEvaluator::buildConflictGraph() {
-  // The lists live in one arena of huge pages: millions of entries in thousands
-  // of lists would otherwise cost a page fault every few kilobytes.
+  // The lists live in arenas of huge pages, one per thread: millions of entries
+  // in thousands of lists would otherwise cost a page fault every few kilobytes.
   conflictLists_.clear();
-  graphArena_ = std::make_unique<std::pmr::monotonic_buffer_resource>(
-      std::size_t{1} << 20, &HugePageResource::instance());
-  buildConflictLists(roster_, tableSize_, graphArena_.get(), conflictLists_, HolderLayout{});
+  graphArenas_.clear();
+  const unsigned threads = graphThreads(roster_);
+  std::vector<std::pmr::memory_resource*> memory;
+  for (unsigned t = 0; t < threads; ++t) {
+    graphArenas_.push_back(std::make_unique<std::pmr::monotonic_buffer_resource>(
+        std::size_t{1} << 20, &HugePageResource::instance()));
+    memory.push_back(graphArenas_.back().get());
+  }
+  buildConflictLists(roster_, tableSize_, memory, conflictLists_);
 }
 
 }  // namespace exameval

@@ -9,7 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "evaluator/conflict_graph.h"
 #include "evaluator/constants.h"
+#include "evaluator/parallel.h"
+#include "evaluator/thread_count.h"
 #include "evaluator/timetable_evaluator.h"
 
 namespace exameval {
@@ -54,35 +57,46 @@ Period periodIn(std::span<const Period> periods, ExamNumber exam) {
 // students, +0.0, which leaves the sum unchanged; a clash anywhere voids the
 // sum, as stopping at it would. Divisions would dominate otherwise, so the
 // quotients of small count * weight products come from a table of the very
-// same divisions. `periods` must cover every exam number of the list.
-double shareOf(const ExamCountList& list, Period period, std::span<const Period> periods,
-               std::int32_t periodCount, double students, std::span<const double> quotients) {
+// same divisions. countAt(i, exam) is the count of entry i, for exam; `periods`
+// must cover every exam number of the list.
+template <class CountAt>
+double shareOf(std::span<const ExamNumber> exams, CountAt countAt, Period period,
+               std::span<const Period> periods, std::int32_t periodCount, double students,
+               std::span<const double> quotients) {
   std::int64_t row[2 * kProximityWindow + 2] = {};
   for (int k = 0; k <= 2 * kProximityWindow; ++k) {
     row[k] = gapWeight(period, std::int64_t{period} + k - kProximityWindow, periodCount);
   }
-  const std::span<const ExamNumber> exams = list.exams();
-  const std::span<const std::uint32_t> counts = list.narrowCounts();
   const Period* table = periods.data();
   double sum = 0.0;
   bool clash = false;
   for (std::size_t i = 0; i < exams.size(); ++i) {
-    const std::int64_t delta = std::int64_t{table[exams[i]]} - period;
+    const ExamNumber exam = exams[i];
+    const std::int64_t delta = std::int64_t{table[exam]} - period;
     clash |= delta == 0;
     const auto slot = static_cast<std::uint64_t>(delta + kProximityWindow);
     constexpr std::uint64_t kOutside = std::uint64_t{2} * kProximityWindow + 1;
     const std::int64_t weight = row[slot < kOutside ? slot : kOutside];
     // count * weight is exact in a double: counts stay far below 2^49.
-    std::int64_t count = counts[i];
-    if (count == ExamCountList::kWideCount) [[unlikely]]
-      count = list.countAt(i);
-    const std::int64_t product = count * weight;
+    const std::int64_t product = countAt(i, exam) * weight;
     const double term = static_cast<std::size_t>(product) < quotients.size()
                             ? quotients[static_cast<std::size_t>(product)]
                             : static_cast<double>(product) / students;
     sum = term + sum;
   }
   return clash ? kClashPenalty : sum;
+}
+
+double shareOf(const ExamCountList& list, Period period, std::span<const Period> periods,
+               std::int32_t periodCount, double students, std::span<const double> quotients) {
+  const std::span<const std::uint32_t> counts = list.narrowCounts();
+  const auto countAt = [&](std::size_t i, ExamNumber /*exam*/) {
+    std::int64_t count = counts[i];
+    if (count == ExamCountList::kWideCount) [[unlikely]]
+      count = list.countAt(i);
+    return count;
+  };
+  return shareOf(list.exams(), countAt, period, periods, periodCount, students, quotients);
 }
 
 // periods, or a copy of it long enough for every exam number of the graph.
@@ -94,21 +108,74 @@ std::span<const Period> covering(const TimetableEvaluator& evaluator,
   return padded;
 }
 
+bool allPlaced(const TimetableEvaluator& evaluator, std::span<const Period> periods) {
+  for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
+    if (periodIn(periods, exam) == kUnassignedPeriod) return false;
+  }
+  return true;
+}
+
+// The shares added in ascending exam order, then halved.
+double total(std::span<const double> shares) {
+  double sum = 0.0;
+  for (const double share : shares) sum = share + sum;
+  return sum * 0.5;
+}
+
+// Below this many conflict entries per thread, the penalty stays on fewer threads.
+constexpr std::size_t kEntriesPerThread = std::size_t{1} << 16;
+
 }  // namespace
 
 double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> given) {
+  std::size_t entries = 0;
+  for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
+    entries += evaluator.conflictList(exam).size();
+  }
+  return penaltyFor(evaluator, given, threadsFor(entries, kEntriesPerThread, evaluationThreads()));
+}
+
+double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> given,
+                  unsigned threads) {
   std::vector<Period> padded;
   const std::span<const Period> periods = covering(evaluator, given, padded);
+  if (!allPlaced(evaluator, periods)) return kClashPenalty;
   const double students = static_cast<double>(evaluator.studentCount());
-  double sum = 0.0;
-  for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
-    const Period period = periodIn(periods, exam);
-    if (period == kUnassignedPeriod) return kClashPenalty;
-    sum = shareOf(evaluator.conflictList(exam), period, periods, evaluator.periodCount(), students,
-                  evaluator.quotients()) +
-          sum;
-  }
-  return sum * 0.5;
+  const auto exams = static_cast<std::size_t>(evaluator.examCount());
+  // shares[i] is the share of exam i + 1.
+  std::vector<double> shares(exams);
+  Workers workers(threads);
+  // Runs of exams claimed in turn, about a hundred per thread.
+  const std::size_t perRun = exams / (std::size_t{100} * workers.count()) + 1;
+  TaskCounter runs((exams + perRun - 1) / perRun);
+  workers.run([&](unsigned /*worker*/) {
+    for (std::size_t run = 0; runs.next(run);) {
+      for (std::size_t i = run * perRun; i < std::min(exams, (run + 1) * perRun); ++i) {
+        const auto exam = static_cast<ExamNumber>(i + 1);
+        shares[i] = shareOf(evaluator.conflictList(exam), periodIn(periods, exam), periods,
+                            evaluator.periodCount(), students, evaluator.quotients());
+      }
+    }
+  });
+  return total(shares);
+}
+
+double TimetableEvaluator::streamPenalty(unsigned threads) const {
+  std::vector<Period> padded;
+  const std::span<const Period> periods = covering(*this, periodTable_, padded);
+  if (!allPlaced(*this, periods)) return kClashPenalty;
+  const double students = static_cast<double>(studentCount_);
+  std::vector<double> shares(static_cast<std::size_t>(examCount_));
+  visitConflictLists(roster_, tableSize_, 1, examCount_ + 1, threads,
+                     [&](ExamNumber exam, const ConflictListView& list, unsigned /*worker*/) {
+                       const auto countAt = [&list](std::size_t /*i*/, ExamNumber other) {
+                         return list.countOf(other);
+                       };
+                       shares[static_cast<std::size_t>(exam) - 1] =
+                           shareOf(list.exams(), countAt, periodIn(periods, exam), periods,
+                                   periodCount_, students, quotients_);
+                     });
+  return total(shares);
 }
 
 double TimetableEvaluator::computePenalty() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "evaluator/conflict_graph.h"
 #include "evaluator/errors.h"
 
 namespace exameval {
@@ -11,11 +12,12 @@ double TimetableEvaluator::run(const InputSource& source) {
   readPeriodCount(source);
   readExams(source);
   readStudents(source);
-  buildConflictGraph();
+  // The graph's one failure of its own comes before anything of the solution.
+  requireIndexable(roster_);
   const FileContent solution = source.load(InputFile::solution);
   readSolution(solution);
   requireAllPlaced(solution);
-  return computePenalty();
+  return streamPenalty(graphThreads(roster_));
 }
 
 void TimetableEvaluator::readPeriodCount(const InputSource& source) {

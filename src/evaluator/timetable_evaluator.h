@@ -29,9 +29,11 @@ class TimetableEvaluator {
   TimetableEvaluator& operator=(TimetableEvaluator&&) = default;
   virtual ~TimetableEvaluator() = default;
 
-  // Runs every step and returns the penalty. Throws OpenError for a file that
-  // cannot be opened, InputError for malformed content (status 2) or for exams
-  // left without a period (status 3).
+  // Reads the four files in order and returns the penalty, computing each
+  // exam's conflict list and share as it goes, on evaluationThreads() threads;
+  // the graph itself is not kept (buildConflictGraph makes it). Throws
+  // OpenError for a file that cannot be opened, InputError for malformed
+  // content (status 2) or for exams left without a period (status 3).
   double run(const InputSource& source);
 
   void readPeriodCount(const InputSource& source);
@@ -48,6 +50,10 @@ class TimetableEvaluator {
   // The total penalty, or kClashPenalty when an exam among 1 to examCount has
   // no period (run reports those as an error before it gets here).
   double computePenalty() const;
+  // The same from the roster and the period table, building every exam's list
+  // on up to `threads` threads and dropping it once the exam's share is known:
+  // computePenalty's digits at any thread count, without keeping the graph.
+  double streamPenalty(unsigned threads) const;
   // The share of exam (in period) over its conflict list, or kClashPenalty.
   double examPenalty(Period period, ExamNumber exam) const;
   // Gap index 0..4 as a double, kOutsideWindow, or kClashPenalty.
@@ -88,8 +94,9 @@ class TimetableEvaluator {
  private:
   void coverExam(ExamNumber exam);
 
-  // Holds the conflict lists' entries; declared first so that it outlives them.
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> graphArena_;
+  // Hold the conflict lists' entries, an arena per thread that built them;
+  // declared first so that they outlive the lists.
+  std::vector<std::unique_ptr<std::pmr::monotonic_buffer_resource>> graphArenas_;
   std::vector<ExamCountList> conflictLists_;
   std::vector<Period> periodTable_;
   std::int64_t studentCount_ = 0;
@@ -121,7 +128,12 @@ std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount,
 // The penalty of the evaluator's instance under another period table (one
 // period per exam number; numbers beyond its end count as unplaced), exactly
 // as computePenalty would give it. With readPeriods, this scores several
-// solutions of one instance, also from several threads at once.
+// solutions of one instance, also from several threads at once. The exams'
+// shares are computed on up to `threads` threads (when not given,
+// evaluationThreads(), but one for a small graph) and added in ascending exam
+// order, so the result is the same at any thread count.
 double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> given);
+double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> given,
+                  unsigned threads);
 
 }  // namespace exameval

@@ -118,7 +118,8 @@ BatchRow BatchScorer::score(const std::string& path, std::vector<Period>& table)
     const std::vector<Period> periods = readPeriods(file, evaluator_.examCount());
     countFigures(periods, table, row);
     if (row.unplaced == 0) {
-      row.penalty = penaltyFor(evaluator_, periods);
+      // One thread per solution: the batch runs solutions side by side.
+      row.penalty = penaltyFor(evaluator_, periods, 1);
     } else {
       evaluator_.requireAllPlaced(file, periods);
     }

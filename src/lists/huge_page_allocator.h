@@ -7,6 +7,7 @@
 #include <memory>
 #include <memory_resource>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace exameval {
@@ -16,6 +17,11 @@ namespace exameval {
 // kernel for transparent huge pages, which saves most page faults and TLB
 // misses. Small arrays go to the ordinary allocator. Where huge pages are off,
 // the hint does nothing.
+//
+// Elements made without a value are left uninitialised (for the trivial types
+// stored here): `LargeVector<T> v(n)` costs no pass over memory, so that the
+// threads that fill an array are the first to touch its pages, and none is
+// written twice.
 template <class T>
 class HugePageAllocator {
  public:
@@ -43,6 +49,15 @@ class HugePageAllocator {
     } else {
       std::free(memory);  // NOLINT(cppcoreguidelines-owning-memory,cppcoreguidelines-no-malloc)
     }
+  }
+
+  template <class U>
+  void construct(U* element) noexcept {
+    ::new (static_cast<void*>(element)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* element, Args&&... args) {
+    std::construct_at(element, std::forward<Args>(args)...);
   }
 
   template <class U>

@@ -282,6 +282,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t read = files.size();  // files read without error
   try {
     const double penalty = evaluator.run(InputSource::inMemory("t1", files));
+    // run keeps no graph; the other routes to the penalty go through one.
+    evaluator.buildConflictGraph();
     checkPenalty(evaluator, penalty, *files[3]);
   } catch (const exameval::OpenError& failure) {
     read = 0;
