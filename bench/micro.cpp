@@ -29,8 +29,7 @@ struct Loaded {
 
 Loaded load(const std::string& base) {
   const InputSource source(base);
-  Loaded loaded{
-      base.substr(base.find_last_of('/') + 1), {}, std::make_unique<TimetableEvaluator>()};
+  Loaded loaded{base.substr(base.find_last_of('/') + 1), {}, std::make_unique<TimetableEvaluator>()};
   const FileContent enrolments = source.load(InputFile::enrolment);
   loaded.enrolmentText = std::string(enrolments.text());
   TimetableEvaluator& evaluator = *loaded.evaluator;
