@@ -138,7 +138,8 @@ TEST(ConflictGraph, MatchesThePairByPairDefinitionOnRandomRostersAtAnyThreadCoun
     const auto last = static_cast<ExamNumber>(first + random() % (tableSize - first + 1));
     std::vector<int> visits(tableSize, 0);
     std::mutex mutex;
-    visitConflictLists(roster, tableSize, first, last, 3,
+    Workers workers(3);
+    visitConflictLists(roster, tableSize, first, last, workers, 3,
                        [&](ExamNumber exam, const ConflictListView& list, unsigned worker) {
                          ExamCountList copy;
                          for (std::size_t i = 0; i < list.size(); ++i) {

@@ -1,9 +1,13 @@
 // The four readers, each on the content of one file.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "evaluator/enrolment_reader.h"
 #include "evaluator/errors.h"
 #include "evaluator/timetable_evaluator.h"
 
@@ -138,6 +142,67 @@ TEST(EnrolmentFile, RejectsPairsWithoutAnExamNumber) {
   for (const auto& [text, expected] : cases) {
     TimetableEvaluator evaluator;
     EXPECT_EQ(errorOf([&] { evaluator.readStudents(FileContent{"t1.stu", text}); }), expected);
+  }
+}
+
+std::vector<RosterShape> shapeOf(const StudentRoster& roster) {
+  std::vector<RosterShape> shape;
+  for (std::size_t r = 0; r < roster.size(); ++r) {
+    const StudentRecord record = roster.recordAt(r);
+    shape.push_back({std::string(record.identifier), {record.exams.begin(), record.exams.end()}});
+  }
+  return shape;
+}
+
+// Enrolment text with records split across pieces, odd layouts and, now and
+// then, a malformed token.
+std::string randomEnrolments(std::mt19937& random) {
+  const char* const identifiers[] = {"a", "b", "ab", "B", "xxxxxxxxxxxxxxxxxx1", "7"};
+  const char* const blanks[] = {"\n", "\n", "\n", " ", "\r\n", "\t", " \n\n"};
+  const bool tidy = random() % 2 == 0;  // one pair a line, as most files are
+  std::string text;
+  for (int pairs = static_cast<int>(random() % 120); pairs > 0; --pairs) {
+    const std::string identifier = identifiers[random() % 6];
+    const int exam = static_cast<int>(random() % 40);
+    text += identifier + (tidy ? " " : blanks[random() % 7]) + std::to_string(exam);
+    switch (random() % 60) {
+      case 0:
+        text += "x";  // glued: "3x" is exam 3 and then the identifier x
+        break;
+      case 1:
+        text += " -";  // a lone identifier, or a pair that lacks its number
+        break;
+      default:
+        break;
+    }
+    text += tidy ? "\n" : blanks[random() % 7];
+  }
+  return text;
+}
+
+TEST(EnrolmentFile, PiecesReadOnSeveralThreadsGiveTheRosterOfOneReading) {
+  std::mt19937 random(1222);
+  std::vector<std::unique_ptr<Workers>> teams;
+  for (const unsigned threads : {2U, 3U, 7U}) teams.push_back(std::make_unique<Workers>(threads));
+  for (int round = 0; round < 300; ++round) {
+    const FileContent file{"t1.stu", randomEnrolments(random)};
+    StudentRoster whole;
+    std::optional<ExamNumber> wholeLargest;
+    try {
+      wholeLargest = readEnrolments(file, whole);
+    } catch (const InputError&) {
+    }
+    for (const auto& workers : teams) {
+      EnrolmentPieces pieces;
+      if (!pieces.read(file, *workers, workers->count())) continue;  // read again in one go
+      // Pieces read without error only where the whole file reads so.
+      ASSERT_TRUE(wholeLargest) << "round " << round << ", threads " << workers->count();
+      StudentRoster joined;
+      ASSERT_EQ(pieces.join(joined, *workers), *wholeLargest) << "round " << round;
+      ASSERT_EQ(shapeOf(joined), shapeOf(whole))
+          << "round " << round << ", threads " << workers->count();
+      ASSERT_EQ(joined.enrolmentCount(), whole.enrolmentCount());
+    }
   }
 }
 

@@ -134,46 +134,49 @@ std::vector<IndexPart> splitRecords(const StudentRoster& roster, std::size_t tab
 
 template <class Holder>
 HolderIndex<Holder> indexHolders(const StudentRoster& roster, std::size_t tableSize,
-                                 unsigned lengthBits, Workers& workers) {
+                                 unsigned lengthBits, Workers& workers, unsigned threads) {
   const std::span<const StudentRoster::Offset> starts = roster.examStarts();
   const std::span<const ExamNumber> all = roster.allExams();
   HolderIndex<Holder> index(all.size(), lengthBits);
   const Packing<Holder>& packing = index.packing;
-  std::vector<IndexPart> parts = splitRecords(roster, tableSize, workers.count());
+  std::vector<IndexPart> parts = splitRecords(roster, tableSize, threads);
+  const auto partThreads = static_cast<unsigned>(parts.size());
   LargeVector<Holder> packed(roster.size());
 
   // Each part counts its holders of every exam and packs its records.
   TaskCounter counting(parts.size());
-  workers.run([&](unsigned /*worker*/) {
-    // 32-bit scratch keeps these per-exam tables small enough to stay in cache.
-    std::vector<std::uint32_t> lastRecord;
-    std::vector<std::int32_t> slotOf;
-    for (std::size_t p = 0; counting.next(p);) {
-      if (lastRecord.empty())
-        lastRecord.assign(tableSize, std::numeric_limits<std::uint32_t>::max());
-      IndexPart& part = parts[p];
-      part.fill.assign(tableSize, 0);
-      for (std::size_t r = part.firstRecord; r < part.endRecord; ++r) {
-        const std::span<const ExamNumber> exams =
-            all.subspan(starts[r], std::size_t{starts[r + 1]} - starts[r]);
-        const auto record = static_cast<std::uint32_t>(r);
-        bool repeats = false;
-        for (const ExamNumber exam : exams) {
-          std::uint32_t& last = lastRecord[static_cast<std::size_t>(exam)];
-          repeats |= last == record;
-          part.fill[static_cast<std::size_t>(exam)] += last == record ? 0 : 1;
-          last = record;
+  workers.run(
+      [&](unsigned /*worker*/) {
+        // 32-bit scratch keeps these per-exam tables small enough to stay in cache.
+        std::vector<std::uint32_t> lastRecord;
+        std::vector<std::int32_t> slotOf;
+        for (std::size_t p = 0; counting.next(p);) {
+          if (lastRecord.empty())
+            lastRecord.assign(tableSize, std::numeric_limits<std::uint32_t>::max());
+          IndexPart& part = parts[p];
+          part.fill.assign(tableSize, 0);
+          for (std::size_t r = part.firstRecord; r < part.endRecord; ++r) {
+            const std::span<const ExamNumber> exams =
+                all.subspan(starts[r], std::size_t{starts[r + 1]} - starts[r]);
+            const auto record = static_cast<std::uint32_t>(r);
+            bool repeats = false;
+            for (const ExamNumber exam : exams) {
+              std::uint32_t& last = lastRecord[static_cast<std::size_t>(exam)];
+              repeats |= last == record;
+              part.fill[static_cast<std::size_t>(exam)] += last == record ? 0 : 1;
+              last = record;
+            }
+            packed[r] = packing.pack(starts[r], repeats ? packing.special : exams.size());
+            if (packing.length(packed[r]) == packing.special) {
+              if (repeats && slotOf.empty()) slotOf.assign(tableSize, -1);
+              part.special.emplace(
+                  starts[r], SpecialRecord{exams.size(), repeats ? distinctExams(exams, slotOf)
+                                                                 : std::vector<DistinctExam>{}});
+            }
+          }
         }
-        packed[r] = packing.pack(starts[r], repeats ? packing.special : exams.size());
-        if (packing.length(packed[r]) == packing.special) {
-          if (repeats && slotOf.empty()) slotOf.assign(tableSize, -1);
-          part.special.emplace(starts[r],
-                               SpecialRecord{exams.size(), repeats ? distinctExams(exams, slotOf)
-                                                                   : std::vector<DistinctExam>{}});
-        }
-      }
-    }
-  });
+      },
+      partThreads);
 
   // The parts' holders of an exam follow one another in part order.
   index.begin.resize(tableSize + 1);
@@ -190,27 +193,29 @@ HolderIndex<Holder> indexHolders(const StudentRoster& roster, std::size_t tableS
 
   index.holders.resize(offset);
   TaskCounter filling(parts.size());
-  workers.run([&](unsigned /*worker*/) {
-    for (std::size_t p = 0; filling.next(p);) {
-      IndexPart& part = parts[p];
-      for (std::size_t r = part.firstRecord; r < part.endRecord; ++r) {
-        const Holder holder = packed[r];
-        if (packing.length(holder) == packing.special) {
-          const SpecialRecord& record = part.special.at(starts[r]);
-          if (!record.distinct.empty()) {
-            // Filed once per distinct exam.
-            for (const DistinctExam& d : record.distinct) {
-              index.holders[part.fill[static_cast<std::size_t>(d.exam)]++] = holder;
+  workers.run(
+      [&](unsigned /*worker*/) {
+        for (std::size_t p = 0; filling.next(p);) {
+          IndexPart& part = parts[p];
+          for (std::size_t r = part.firstRecord; r < part.endRecord; ++r) {
+            const Holder holder = packed[r];
+            if (packing.length(holder) == packing.special) {
+              const SpecialRecord& record = part.special.at(starts[r]);
+              if (!record.distinct.empty()) {
+                // Filed once per distinct exam.
+                for (const DistinctExam& d : record.distinct) {
+                  index.holders[part.fill[static_cast<std::size_t>(d.exam)]++] = holder;
+                }
+                continue;
+              }
             }
-            continue;
+            for (std::size_t k = starts[r]; k != starts[r + 1]; ++k) {
+              index.holders[part.fill[static_cast<std::size_t>(all[k])]++] = holder;
+            }
           }
         }
-        for (std::size_t k = starts[r]; k != starts[r + 1]; ++k) {
-          index.holders[part.fill[static_cast<std::size_t>(all[k])]++] = holder;
-        }
-      }
-    }
-  });
+      },
+      partThreads);
   for (IndexPart& part : parts) index.special.merge(part.special);
   return index;
 }
@@ -333,23 +338,27 @@ std::vector<std::size_t> examRuns(const HolderIndex<Holder>& index, std::size_t 
 
 template <class Holder>
 void visitLists(const StudentRoster& roster, std::size_t tableSize, std::size_t first,
-                std::size_t last, unsigned threads, unsigned lengthBits, const ListVisitor& visit) {
-  Workers workers(threads);
-  const HolderIndex<Holder> index = indexHolders<Holder>(roster, tableSize, lengthBits, workers);
+                std::size_t last, Workers& workers, unsigned threads, unsigned lengthBits,
+                const ListVisitor& visit) {
+  threads = std::clamp(threads, 1U, workers.count());
+  const HolderIndex<Holder> index =
+      indexHolders<Holder>(roster, tableSize, lengthBits, workers, threads);
   const ExamNumber* exams = roster.allExams().data();
-  const std::vector<std::size_t> runs = examRuns(index, first, last, workers.count());
+  const std::vector<std::size_t> runs = examRuns(index, first, last, threads);
   TaskCounter tasks(runs.size() - 1);
-  workers.run([&](unsigned worker) {
-    ListBuilder builder(tableSize);
-    for (std::size_t run = 0; tasks.next(run);) {
-      for (std::size_t a = runs[run]; a < runs[run + 1]; ++a) {
-        const auto exam = static_cast<ExamNumber>(a);
-        collect(index, exams, exam, builder);
-        visit(exam, builder.view(), worker);
-        builder.clear();
-      }
-    }
-  });
+  workers.run(
+      [&](unsigned worker) {
+        ListBuilder builder(tableSize);
+        for (std::size_t run = 0; tasks.next(run);) {
+          for (std::size_t a = runs[run]; a < runs[run + 1]; ++a) {
+            const auto exam = static_cast<ExamNumber>(a);
+            collect(index, exams, exam, builder);
+            visit(exam, builder.view(), worker);
+            builder.clear();
+          }
+        }
+      },
+      threads);
 }
 
 ExamCountList copyOf(const ConflictListView& view, std::pmr::memory_resource* memory) {
@@ -382,16 +391,18 @@ void requireIndexable(const StudentRoster& roster) {
 }
 
 void visitConflictLists(const StudentRoster& roster, std::size_t tableSize, ExamNumber first,
-                        ExamNumber last, unsigned threads, const ListVisitor& visit,
-                        const HolderLayout& layout) {
+                        ExamNumber last, Workers& workers, unsigned threads,
+                        const ListVisitor& visit, const HolderLayout& layout) {
   requireIndexable(roster);
   const auto begin = static_cast<std::size_t>(std::max(first, 0));
   const std::size_t end = std::min(static_cast<std::size_t>(std::max(last, 0)), tableSize);
   if (begin >= end) return;
   if (!layout.wide && Packing<std::uint32_t>::fits(roster.enrolmentCount())) {
-    visitLists<std::uint32_t>(roster, tableSize, begin, end, threads, layout.lengthBits, visit);
+    visitLists<std::uint32_t>(roster, tableSize, begin, end, workers, threads, layout.lengthBits,
+                              visit);
   } else {
-    visitLists<std::uint64_t>(roster, tableSize, begin, end, threads, layout.lengthBits, visit);
+    visitLists<std::uint64_t>(roster, tableSize, begin, end, workers, threads, layout.lengthBits,
+                              visit);
   }
 }
 
@@ -401,8 +412,9 @@ void buildConflictLists(const StudentRoster& roster, std::size_t tableSize,
   lists.clear();
   lists.resize(tableSize);
   const auto threads = static_cast<unsigned>(memory.size());
+  Workers workers(threads);
   visitConflictLists(
-      roster, tableSize, 0, static_cast<ExamNumber>(tableSize), threads,
+      roster, tableSize, 0, static_cast<ExamNumber>(tableSize), workers, threads,
       [&](ExamNumber exam, const ConflictListView& view, unsigned worker) {
         ExamCountList made = copyOf(view, memory[worker]);
         // Made in place, so that the list keeps its worker's arena.

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "evaluator/parallel.h"
 #include "lists/exam_count_list.h"
 #include "lists/student_roster.h"
 
@@ -45,14 +46,14 @@ class ConflictListView {
 };
 
 // Calls visit(exam, list, worker) with the conflict list of every exam from
-// first to last - 1 (last at most tableSize), each once, on up to `threads`
-// threads (worker < threads); in ascending order on one thread, in no set
+// first to last - 1 (last at most tableSize), each once, on up to `threads` of
+// the workers (worker < threads); in ascending order on one thread, in no set
 // order on several.
 using ListVisitor =
     std::function<void(ExamNumber exam, const ConflictListView& list, unsigned worker)>;
 void visitConflictLists(const StudentRoster& roster, std::size_t tableSize, ExamNumber first,
-                        ExamNumber last, unsigned threads, const ListVisitor& visit,
-                        const HolderLayout& layout = {});
+                        ExamNumber last, Workers& workers, unsigned threads,
+                        const ListVisitor& visit, const HolderLayout& layout = {});
 
 // The conflict list of every exam 0 to tableSize - 1, in exam order, into
 // lists, built on up to memory.size() threads: worker w allocates its lists'

@@ -1,14 +1,36 @@
+// The enrolment file: pairs of identifier and exam, a student record being a
+// run of consecutive pairs with the same identifier.
+//
+// A large file is read in pieces on several threads. Each piece starts after a
+// line end, as if the file began there, and gets its own roster; the rosters
+// are then joined, a piece's first record continuing the last record before it
+// when both have the same identifier. This is exactly the reading of the whole
+// file whenever every piece holds whole pairs, which is what reading it without
+// error shows (a piece that ends on a lone identifier fails on its missing
+// exam). When any piece fails, the file is read again in one go, which finds
+// the error that comes first and names its line.
+#include "evaluator/enrolment_reader.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "evaluator/conflict_graph.h"
 #include "evaluator/errors.h"
+#include "evaluator/parallel.h"
 #include "evaluator/scanner.h"
+#include "evaluator/thread_count.h"
 #include "evaluator/timetable_evaluator.h"
 
 namespace exameval {
 
 namespace {
+
+// Below this many bytes per thread, one thread reads the file faster.
+constexpr std::size_t kBytesPerThread = std::size_t{1} << 18;
 
 // Identifiers are short: eight bytes at a time beats a call to memcmp. `end`
 // bounds the buffer that both lie in, so whole words can be loaded.
@@ -30,39 +52,171 @@ bool sameBytes(std::string_view a, std::string_view b, const char* end) {
   return std::memcmp(a.data() + i, b.data() + i, rest) == 0;
 }
 
-}  // namespace
+// What reading some text gave besides the roster: its largest exam number and
+// its first and last identifiers (views into the text; empty without pairs).
+struct PairsRead {
+  ExamNumber largest = 0;
+  std::string_view first;
+  std::string_view last;
+};
 
-void TimetableEvaluator::readStudents(const FileContent& file) {
+// Reads every pair of `text` (a piece of the file `name`, ending where the file
+// or a line ends) into roster.
+PairsRead readPairs(std::string_view text, const std::string& name, const char* fileEnd,
+                    StudentRoster& roster) {
   // Each pair needs at least four bytes ("a 1\n"), which bounds what to reserve;
   // untouched reserved memory costs nothing.
-  roster_.reserve(file.text().size() / 4 + 1, file.text().size() / 4 + 1,
-                  file.text().size() / 2 + 1);
-  Scanner scanner(file.text(), file.name());
-  const char* textEnd = file.text().data() + file.text().size();
-  std::string_view previous;
+  roster.reserve(text.size() / 4 + 1, text.size() / 4 + 1, text.size() / 2 + 1);
+  Scanner scanner(text, name);
+  PairsRead read;
+  std::string_view& previous = read.last;
   bool first = true;
-  ExamNumber largest = 0;
   while (!scanner.atEnd()) {
     const std::string_view identifier = scanner.readWord();
     const ExamNumber exam = scanner.readExamNumber("an exam number");
-    if (exam > largest) largest = exam;
+    if (exam > read.largest) read.largest = exam;
     // The roster's offsets are 32-bit: some 16 GB of enrolments in one file.
-    if (roster_.enrolmentCount() == StudentRoster::kMaxOffset ||
-        roster_.identifierBytes() + identifier.size() >= StudentRoster::kMaxOffset) [[unlikely]] {
-      throw InputError(file.name() + ":" + std::to_string(scanner.line()) + ": expected at most " +
-                       std::to_string(StudentRoster::kMaxOffset) +
-                       " enrolments and bytes of identifiers, found more",
-                       kStatusMalformed, file.name(), static_cast<std::int64_t>(scanner.line()));
+    if (roster.enrolmentCount() == StudentRoster::kMaxOffset ||
+        roster.identifierBytes() + identifier.size() >= StudentRoster::kMaxOffset) [[unlikely]] {
+      throw InputError(name + ":" + std::to_string(scanner.line()) + ": expected at most " +
+                           std::to_string(StudentRoster::kMaxOffset) +
+                           " enrolments and bytes of identifiers, found more",
+                       kStatusMalformed, name, static_cast<std::int64_t>(scanner.line()));
     }
     // A student is a run of consecutive pairs with the same identifier.
-    if (first || !sameBytes(identifier, previous, textEnd)) {
-      roster_.appendCopy({identifier, {&exam, 1}});
+    if (first || !sameBytes(identifier, previous, fileEnd)) {
+      roster.appendCopy({identifier, {&exam, 1}});
+      if (first) read.first = identifier;
       previous = identifier;
       first = false;
     } else {
-      roster_.addExamToLast(exam);
+      roster.addExamToLast(exam);
     }
   }
+  return read;
+}
+
+// The text cut after line ends into about `count` pieces of equal size.
+std::vector<std::string_view> cutAfterLineEnds(std::string_view text, unsigned count) {
+  std::vector<std::string_view> pieces;
+  std::size_t begin = 0;
+  for (unsigned k = 1; k <= count && begin < text.size(); ++k) {
+    std::size_t end = text.size();
+    if (k < count) {
+      const std::size_t target = std::max(begin, text.size() / count * k);
+      const std::size_t lineEnd = text.find('\n', target);
+      end = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+    }
+    pieces.push_back(text.substr(begin, end - begin));
+    begin = end;
+  }
+  return pieces;
+}
+
+unsigned readerThreads(std::size_t bytes) {
+  return threadsFor(bytes, kBytesPerThread, evaluationThreads());
+}
+
+}  // namespace
+
+bool EnrolmentPieces::read(const FileContent& file, Workers& workers, unsigned pieces) {
+  const std::string_view text = file.text();
+  const char* fileEnd = text.data() + text.size();
+  pieces_.clear();
+  parts_.clear();
+  for (const std::string_view piece : cutAfterLineEnds(text, pieces)) {
+    pieces_.push_back({piece, {}, 0, false});
+  }
+  std::vector<PairsRead> reads(pieces_.size());
+  TaskCounter tasks(pieces_.size());
+  workers.run(
+      [&](unsigned /*worker*/) {
+        for (std::size_t p = 0; tasks.next(p);) {
+          Piece& piece = pieces_[p];
+          try {
+            reads[p] = readPairs(piece.text, file.name(), fileEnd, piece.roster);
+          } catch (const InputError&) {
+            piece.failed = true;
+          }
+        }
+      },
+      pieces);
+  if (std::any_of(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.failed; })) {
+    pieces_.clear();  // before the file is read again
+    return false;
+  }
+  // Where a piece starts with the identifier that the last one before it ended
+  // with, its first record is the rest of that one.
+  std::string_view previous;
+  for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    pieces_[p].largest = reads[p].largest;
+    if (pieces_[p].roster.size() == 0) continue;
+    const bool continues = !parts_.empty() && sameBytes(reads[p].first, previous, fileEnd);
+    if (continues) parts_.back().continuedByNext = true;
+    parts_.push_back({&pieces_[p].roster, continues, false});
+    previous = reads[p].last;
+  }
+  return true;
+}
+
+ExamNumber EnrolmentPieces::join(StudentRoster& roster, Workers& workers) {
+  roster.planJoin(parts_);
+  TaskCounter tasks(parts_.size());
+  workers.run([&](unsigned /*worker*/) {
+    for (std::size_t p = 0; tasks.next(p);) roster.copyPart(parts_[p]);
+  });
+  ExamNumber largest = 0;
+  for (const Piece& piece : pieces_) largest = std::max(largest, piece.largest);
+  pieces_.clear();
+  parts_.clear();
+  return largest;
+}
+
+ExamNumber readEnrolments(const FileContent& file, StudentRoster& roster) {
+  roster.clear();
+  return readPairs(file.text(), file.name(), file.text().data() + file.text().size(), roster)
+      .largest;
+}
+
+void TimetableEvaluator::readStudents(const InputSource& source) {
+  std::optional<Workers> workers;
+  readStudents(source, workers);
+}
+
+void TimetableEvaluator::readStudents(const InputSource& source, std::optional<Workers>& workers) {
+  EnrolmentPieces pieces;
+  {
+    const FileContent file = source.load(InputFile::enrolment);
+    // Enough threads for the reading and for the graph of as many enrolments
+    // as the file can hold (four bytes each at least).
+    const std::size_t bytes = file.text().size();
+    const unsigned readers = readerThreads(bytes);
+    workers.emplace(
+        std::max(readers, threadsFor(bytes / 4, kEnrolmentsPerThread, evaluationThreads())));
+    if (readers == 1 || !pieces.read(file, *workers, readers)) {
+      finishStudents(readEnrolments(file, roster_));
+      return;
+    }
+  }
+  // Joined once the file is let go: its pages, the pieces and the joined roster
+  // are never all held at once.
+  finishStudents(pieces.join(roster_, *workers));
+}
+
+void TimetableEvaluator::readStudents(const FileContent& file) {
+  const unsigned threads = readerThreads(file.text().size());
+  if (threads > 1) {
+    Workers workers(threads);
+    EnrolmentPieces pieces;
+    if (pieces.read(file, workers, threads)) {
+      finishStudents(pieces.join(roster_, workers));
+      return;
+    }
+  }
+  finishStudents(readEnrolments(file, roster_));
+}
+
+void TimetableEvaluator::finishStudents(ExamNumber largest) {
   studentCount_ = static_cast<std::int64_t>(roster_.size());
   coverExam(largest);
   constexpr std::size_t kQuotients = 2048;

@@ -2,57 +2,50 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace exameval {
 
-// Runs work(worker) once for every worker 0 to threads - 1, worker 0 on the
-// calling thread, and returns when all have finished. Should a thread fail to
-// start, its worker does not run: work must share its tasks out dynamically
-// (see TaskCounter), never count on every worker. The first exception that a
-// worker throws is rethrown here once all have finished.
+// A team of threads for the steps of one evaluation, started once: starting
+// threads costs tens of microseconds each, waking them a few. Each step runs
+// work(worker) once on every worker up to a limit, worker 0 being the calling
+// thread, and returns when all have finished. Should a thread fail to start,
+// the team is smaller (count()); so work shares its tasks out dynamically (see
+// TaskCounter) and never counts on a given worker. The first exception that a
+// worker throws is rethrown by run once all have finished.
 class Workers {
  public:
-  explicit Workers(unsigned threads) : threads_(std::max(threads, 1U)) {}
+  explicit Workers(unsigned threads);
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+  ~Workers();
 
-  unsigned count() const { return threads_; }
+  unsigned count() const { return static_cast<unsigned>(threads_.size()) + 1; }
 
-  template <class Work>
-  void run(Work&& work) {
-    failure_ = nullptr;
-    const auto guarded = [&](unsigned worker) {
-      try {
-        work(worker);
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (!failure_) failure_ = std::current_exception();
-      }
-    };
-    {
-      std::vector<std::jthread> pool;
-      pool.reserve(threads_ - 1);
-      for (unsigned worker = 1; worker < threads_; ++worker) {
-        try {
-          pool.emplace_back(guarded, worker);
-        } catch (const std::system_error&) {
-          break;  // fewer threads: those running share out every task
-        }
-      }
-      guarded(0);
-    }  // joins
-    if (failure_) std::rethrow_exception(failure_);
-  }
+  // On workers 0 to min(limit, count()) - 1.
+  void run(const std::function<void(unsigned worker)>& work, unsigned limit = ~0U);
 
  private:
-  unsigned threads_;
+  void serve(unsigned worker);
+  void guarded(const std::function<void(unsigned)>& work, unsigned worker);
+
   std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(unsigned)>* work_ = nullptr;
+  std::uint64_t round_ = 0;
+  unsigned active_ = 0;  // workers below this one take part in the round
+  std::size_t running_ = 0;
+  bool stopping_ = false;
   std::exception_ptr failure_;
+  std::vector<std::jthread> threads_;
 };
 
 // Hands out the tasks 0 to count - 1 in ascending order, each once.

@@ -161,12 +161,17 @@ double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> g
 }
 
 double TimetableEvaluator::streamPenalty(unsigned threads) const {
+  Workers workers(threads);
+  return streamPenalty(workers, threads);
+}
+
+double TimetableEvaluator::streamPenalty(Workers& workers, unsigned threads) const {
   std::vector<Period> padded;
   const std::span<const Period> periods = covering(*this, periodTable_, padded);
   if (!allPlaced(*this, periods)) return kClashPenalty;
   const double students = static_cast<double>(studentCount_);
   std::vector<double> shares(static_cast<std::size_t>(examCount_));
-  visitConflictLists(roster_, tableSize_, 1, examCount_ + 1, threads,
+  visitConflictLists(roster_, tableSize_, 1, examCount_ + 1, workers, threads,
                      [&](ExamNumber exam, const ConflictListView& list, unsigned /*worker*/) {
                        const auto countAt = [&list](std::size_t /*i*/, ExamNumber other) {
                          return list.countOf(other);

@@ -11,13 +11,15 @@ namespace exameval {
 double TimetableEvaluator::run(const InputSource& source) {
   readPeriodCount(source);
   readExams(source);
-  readStudents(source);
+  // One team of threads for the steps that use them.
+  std::optional<Workers> workers;
+  readStudents(source, workers);
   // The graph's one failure of its own comes before anything of the solution.
   requireIndexable(roster_);
   const FileContent solution = source.load(InputFile::solution);
   readSolution(solution);
   requireAllPlaced(solution);
-  return streamPenalty(graphThreads(roster_));
+  return streamPenalty(*workers, graphThreads(roster_));
 }
 
 void TimetableEvaluator::readPeriodCount(const InputSource& source) {
@@ -26,10 +28,6 @@ void TimetableEvaluator::readPeriodCount(const InputSource& source) {
 
 void TimetableEvaluator::readExams(const InputSource& source) {
   readExams(source.load(InputFile::exam));
-}
-
-void TimetableEvaluator::readStudents(const InputSource& source) {
-  readStudents(source.load(InputFile::enrolment));
 }
 
 void TimetableEvaluator::readSolution(const InputSource& source) {

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "evaluator/constants.h"
 #include "evaluator/input_source.h"
+#include "evaluator/parallel.h"
 #include "lists/exam_count_list.h"
 #include "lists/student_roster.h"
 
@@ -54,6 +56,7 @@ class TimetableEvaluator {
   // on up to `threads` threads and dropping it once the exam's share is known:
   // computePenalty's digits at any thread count, without keeping the graph.
   double streamPenalty(unsigned threads) const;
+  double streamPenalty(Workers& workers, unsigned threads) const;
   // The share of exam (in period) over its conflict list, or kClashPenalty.
   double examPenalty(Period period, ExamNumber exam) const;
   // Gap index 0..4 as a double, kOutsideWindow, or kClashPenalty.
@@ -93,6 +96,10 @@ class TimetableEvaluator {
 
  private:
   void coverExam(ExamNumber exam);
+  // After the roster is read: the student count, the tables' cover and the quotients.
+  void finishStudents(ExamNumber largest);
+  // With the team for all the threaded steps of run, made here to the file's size.
+  void readStudents(const InputSource& source, std::optional<Workers>& workers);
 
   // Hold the conflict lists' entries, an arena per thread that built them;
   // declared first so that they outlive the lists.

@@ -1,18 +1,20 @@
 #include "lists/student_roster.h"
 
+#include <algorithm>
+
 namespace exameval {
 
 void StudentRoster::appendCopy(const StudentRecord& source) {
   exams_.insert(exams_.end(), source.exams.begin(), source.exams.end());
   examStarts_.push_back(static_cast<Offset>(exams_.size()));
-  identifiers_.append(source.identifier);
+  identifiers_.insert(identifiers_.end(), source.identifier.begin(), source.identifier.end());
   identifierStarts_.push_back(static_cast<Offset>(identifiers_.size()));
 }
 
 StudentRecord StudentRoster::recordAt(std::size_t index) const {
   const std::size_t idBegin = identifierStarts_[index];
-  return {std::string_view(identifiers_)
-              .substr(idBegin, std::size_t{identifierStarts_[index + 1]} - idBegin),
+  return {std::string_view(identifiers_.data() + idBegin,
+                           std::size_t{identifierStarts_[index + 1]} - idBegin),
           examsAt(index)};
 }
 
@@ -29,6 +31,52 @@ void StudentRoster::reserve(std::size_t records, std::size_t enrolments,
   examStarts_.reserve(records + 1);
   identifiers_.reserve(identifierBytes);
   identifierStarts_.reserve(records + 1);
+}
+
+void StudentRoster::planJoin(std::span<JoinPart> parts) {
+  std::size_t exams = 0;
+  std::size_t ends = 1;
+  std::size_t identifiers = 0;
+  std::size_t identifierEnds = 1;
+  for (JoinPart& part : parts) {
+    const StudentRoster& from = *part.roster;
+    const std::size_t skipped = part.continuesPrevious ? 1 : 0;
+    part.exams = exams;
+    part.ends = ends;
+    part.identifiers = identifiers;
+    part.identifierEnds = identifierEnds;
+    exams += from.exams_.size();
+    ends += from.size() - (part.continuedByNext ? 1 : 0);
+    identifiers += from.identifiers_.size() - from.identifierStarts_[skipped];
+    identifierEnds += from.size() - skipped;
+  }
+  // Sized without a pass over memory: every element is written by copyPart.
+  exams_.resize(exams);
+  examStarts_.resize(ends);
+  identifiers_.resize(identifiers);
+  identifierStarts_.resize(identifierEnds);
+  examStarts_[0] = 0;
+  identifierStarts_[0] = 0;
+}
+
+void StudentRoster::copyPart(const JoinPart& part) {
+  const StudentRoster& from = *part.roster;
+  std::copy(from.exams_.begin(), from.exams_.end(),
+            exams_.begin() + static_cast<std::ptrdiff_t>(part.exams));
+  const std::size_t records = from.size();
+  const std::size_t lastEnd = part.continuedByNext ? records - 1 : records;
+  for (std::size_t r = 0; r < lastEnd; ++r) {
+    examStarts_[part.ends + r] = static_cast<Offset>(from.examStarts_[r + 1] + part.exams);
+  }
+  const std::size_t skipped = part.continuesPrevious ? 1 : 0;
+  const std::size_t firstByte = from.identifierStarts_[skipped];
+  std::copy(from.identifiers_.begin() + static_cast<std::ptrdiff_t>(firstByte),
+            from.identifiers_.end(),
+            identifiers_.begin() + static_cast<std::ptrdiff_t>(part.identifiers));
+  for (std::size_t r = skipped; r < records; ++r) {
+    identifierStarts_[part.identifierEnds + r - skipped] =
+        static_cast<Offset>(from.identifierStarts_[r + 1] - firstByte + part.identifiers);
+  }
 }
 
 }  // namespace exameval

@@ -56,10 +56,28 @@ class StudentRoster {
   // Capacity hints for a reader that knows roughly how much is coming.
   void reserve(std::size_t records, std::size_t enrolments, std::size_t identifierBytes);
 
+  // Joining the rosters of consecutive pieces of one file, a piece's first
+  // record continuing the last of the piece before when it starts with the same
+  // identifier. planJoin sizes this roster for all the parts and says where
+  // each goes; then copyPart copies each part once, from any thread.
+  struct JoinPart {
+    const StudentRoster* roster;
+    bool continuesPrevious;          // its first record is the rest of the previous part's last
+    bool continuedByNext;            // its last record goes on in the next part
+    std::size_t exams = 0;           // where its exams go in this roster
+    std::size_t ends = 0;            // where its first record end goes in examStarts
+    std::size_t identifiers = 0;     // where its first kept identifier byte goes
+    std::size_t identifierEnds = 0;  // where its first kept identifier end goes
+  };
+  // Preconditions: no part is empty; a continued part is followed by one that
+  // continues it. Total sizes must fit in Offset.
+  void planJoin(std::span<JoinPart> parts);
+  void copyPart(const JoinPart& part);
+
  private:
   LargeVector<ExamNumber> exams_;
   LargeVector<Offset> examStarts_{0};  // record r's exams: [examStarts_[r], examStarts_[r+1])
-  std::string identifiers_;
+  LargeVector<char> identifiers_;
   LargeVector<Offset> identifierStarts_{0};
 };
 

@@ -1,0 +1,84 @@
+#include "evaluator/parallel.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace exameval {
+
+Workers::Workers(unsigned threads) {
+  threads_.reserve(std::max(threads, 1U) - 1);
+  for (unsigned worker = 1; worker < threads; ++worker) {
+    try {
+      threads_.emplace_back([this, worker] { serve(worker); });
+    } catch (const std::system_error&) {
+      break;  // a smaller team: its workers share out every task
+    }
+  }
+}
+
+Workers::~Workers() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  threads_.clear();  // joins
+}
+
+void Workers::guarded(const std::function<void(unsigned)>& work, unsigned worker) {
+  try {
+    work(worker);
+  } catch (...) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+  }
+}
+
+void Workers::run(const std::function<void(unsigned worker)>& work, unsigned limit) {
+  const unsigned active = std::clamp(limit, 1U, count());
+  if (active == 1) {
+    work(0);
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    work_ = &work;
+    ++round_;
+    active_ = active;
+    running_ = active - 1;
+    failure_ = nullptr;
+  }
+  wake_.notify_all();
+  guarded(work, 0);
+  std::exception_ptr failure;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return running_ == 0; });
+    work_ = nullptr;
+    failure = std::exchange(failure_, nullptr);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void Workers::serve(unsigned worker) {
+  std::uint64_t seen = 0;
+  for (;;) {
+    const std::function<void(unsigned)>* work = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+      if (stopping_) return;
+      seen = round_;
+      if (worker >= active_) continue;
+      work = work_;
+    }
+    guarded(*work, worker);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (--running_ == 0) done_.notify_one();
+    }
+  }
+}
+
+}  // namespace exameval
