@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory_resource>
 #include <mutex>
@@ -92,7 +93,7 @@ std::vector<ExamCountList> referenceGraph(const StudentRoster& roster, std::size
 }
 
 std::vector<ExamCountList> listsOn(const StudentRoster& roster, std::size_t tableSize,
-                                   unsigned threads, const HolderLayout& layout) {
+                                   unsigned threads, const IndexLayout& layout) {
   const std::vector<std::pmr::memory_resource*> memory(threads, std::pmr::get_default_resource());
   std::vector<ExamCountList> lists;
   buildConflictLists(roster, tableSize, memory, lists, layout);
@@ -103,12 +104,19 @@ TEST(ConflictGraph, MatchesThePairByPairDefinitionOnRandomRostersAtAnyThreadCoun
   std::mt19937 random(20261222);
   for (int round = 0; round < 200; ++round) {
     const int exams = 1 + static_cast<int>(random() % 30);
-    // Every fourth roster is long enough to be indexed in several parts.
+    // Every fourth roster is long enough to be indexed in several runs; every
+    // other one lists no exam twice in a record, as the partner index needs.
     std::vector<std::vector<ExamNumber>> records(random() % (round % 4 == 0 ? 400 : 40));
+    const bool distinct = round % 2 == 0;
     for (auto& record : records) {
       record.resize(random() % 8);
       // Small exam ranges make repeated exams within a record common.
       for (auto& exam : record) exam = static_cast<ExamNumber>(random() % exams);
+      if (distinct) {
+        std::sort(record.begin(), record.end());
+        record.erase(std::unique(record.begin(), record.end()), record.end());
+        std::shuffle(record.begin(), record.end(), random);
+      }
     }
     const auto evaluator = graphOf(records);
     const StudentRoster& roster = evaluator.roster();
@@ -118,18 +126,20 @@ TEST(ConflictGraph, MatchesThePairByPairDefinitionOnRandomRostersAtAnyThreadCoun
       ASSERT_EQ(listOf(evaluator, static_cast<ExamNumber>(exam)), expected[exam].toEntries())
           << "round " << round << ", exam " << exam;
     }
-    // The other packings of the index (64-bit, and length fields so narrow that
-    // records of two or more exams take the looked-up path), each on several
-    // threads.
-    for (const HolderLayout layout : {HolderLayout{false, 0}, HolderLayout{true, 0},
-                                      HolderLayout{false, 1}, HolderLayout{true, 2}}) {
+    // Both indexes, the holder index in its other packings too (64-bit, and
+    // length fields so narrow that records of two or more exams take the
+    // looked-up path), each on several threads.
+    for (const IndexLayout layout :
+         {IndexLayout{true, false, 0}, IndexLayout{false, false, 0}, IndexLayout{false, true, 0},
+          IndexLayout{false, false, 1}, IndexLayout{false, true, 2}}) {
       for (const unsigned threads : {1U, 2U, 5U}) {
         const auto lists = listsOn(roster, tableSize, threads, layout);
         ASSERT_EQ(lists.size(), expected.size());
         for (std::size_t exam = 0; exam < expected.size(); ++exam) {
           ASSERT_EQ(lists[exam].toEntries(), expected[exam].toEntries())
-              << "round " << round << ", exam " << exam << ", length bits " << layout.lengthBits
-              << ", threads " << threads;
+              << "round " << round << ", exam " << exam << ", partners " << layout.partners
+              << ", wide " << layout.wide << ", length bits " << layout.lengthBits << ", threads "
+              << threads;
         }
       }
     }
