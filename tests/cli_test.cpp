@@ -221,6 +221,36 @@ TEST(Cli, ADirectoryCountsAsAFileThatCannotBeOpened) {
   EXPECT_EQ(result.out, "Error.  Cannot open file:  t1.stu");
 }
 
+TEST(Cli, SameOutputAtAnyThreadCount) {
+  const TempDir dir;
+  const Instance instance = testing::threadedInstance();
+  dir.writeInstance("big", instance);
+  // A malformed pair far into the file: the message names its line whatever
+  // piece of the file it falls in.
+  std::string stu = *instance.stu;
+  std::size_t line90001 = 0;
+  for (int line = 1; line <= 90000; ++line) line90001 = stu.find('\n', line90001) + 1;
+  stu.insert(line90001, "late x\n");
+  dir.writeInstance("broken", withStu(instance, stu));
+  std::vector<RunResult> results;
+  for (const char* threads : {"1", "2", "5", "not a count"}) {
+    const testing::ScopedVariable setting("EXAMEVAL_THREADS", threads);
+    const RunResult good = run({"big"}, dir.path());
+    const RunResult bad = run({"broken"}, dir.path());
+    EXPECT_EQ(good.status, 0) << threads;
+    EXPECT_EQ(good.out.rfind("penalty for the input timetable: ", 0), 0U) << threads;
+    EXPECT_EQ(bad.status, 2) << threads;
+    EXPECT_EQ(bad.err, "exameval: broken.stu:90001: expected an exam number, found 'x'\n")
+        << threads;
+    if (!results.empty()) {
+      EXPECT_EQ(good.out, results[0].out) << threads;
+      EXPECT_EQ(bad.err, results[1].err) << threads;
+    } else {
+      results = {good, bad};
+    }
+  }
+}
+
 TEST(Cli, UnwritableOutputIsNoSuccess) {
   const TempDir dir;
   dir.writeInstance("t1", kT1);

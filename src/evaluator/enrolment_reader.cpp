@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "evaluator/conflict_graph.h"
 #include "evaluator/errors.h"
 #include "evaluator/parallel.h"
 #include "evaluator/scanner.h"
@@ -61,12 +60,14 @@ struct PairsRead {
 };
 
 // Reads every pair of `text` (a piece of the file `name`, ending where the file
-// or a line ends) into roster.
+// or a line ends) into roster. Each pair needs at least four bytes ("a 1\n"),
+// which bounds what to reserve; reserved memory costs nothing until touched,
+// but a huge page is cleared whole at its first touch, so the many rosters of
+// pieces reserve half as much, a size that most files never exceed.
 PairsRead readPairs(std::string_view text, const std::string& name, const char* fileEnd,
-                    StudentRoster& roster) {
-  // Each pair needs at least four bytes ("a 1\n"), which bounds what to reserve;
-  // untouched reserved memory costs nothing.
-  roster.reserve(text.size() / 4 + 1, text.size() / 4 + 1, text.size() / 2 + 1);
+                    StudentRoster& roster, bool piece) {
+  const std::size_t pairs = text.size() / (piece ? 8 : 4) + 1;
+  roster.reserve(pairs, pairs, text.size() / (piece ? 4 : 2) + 1);
   Scanner scanner(text, name);
   PairsRead read;
   std::string_view& previous = read.last;
@@ -134,7 +135,7 @@ bool EnrolmentPieces::read(const FileContent& file, Workers& workers, unsigned p
         for (std::size_t p = 0; tasks.next(p);) {
           Piece& piece = pieces_[p];
           try {
-            reads[p] = readPairs(piece.text, file.name(), fileEnd, piece.roster);
+            reads[p] = readPairs(piece.text, file.name(), fileEnd, piece.roster, true);
           } catch (const InputError&) {
             piece.failed = true;
           }
@@ -174,7 +175,7 @@ ExamNumber EnrolmentPieces::join(StudentRoster& roster, Workers& workers) {
 
 ExamNumber readEnrolments(const FileContent& file, StudentRoster& roster) {
   roster.clear();
-  return readPairs(file.text(), file.name(), file.text().data() + file.text().size(), roster)
+  return readPairs(file.text(), file.name(), file.text().data() + file.text().size(), roster, false)
       .largest;
 }
 
@@ -187,12 +188,8 @@ void TimetableEvaluator::readStudents(const InputSource& source, std::optional<W
   EnrolmentPieces pieces;
   {
     const FileContent file = source.load(InputFile::enrolment);
-    // Enough threads for the reading and for the graph of as many enrolments
-    // as the file can hold (four bytes each at least).
-    const std::size_t bytes = file.text().size();
-    const unsigned readers = readerThreads(bytes);
-    workers.emplace(
-        std::max(readers, threadsFor(bytes / 4, kEnrolmentsPerThread, evaluationThreads())));
+    const unsigned readers = readerThreads(file.text().size());
+    workers.emplace(evaluationThreads());
     if (readers == 1 || !pieces.read(file, *workers, readers)) {
       finishStudents(readEnrolments(file, roster_));
       return;

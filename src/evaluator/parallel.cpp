@@ -6,15 +6,20 @@
 
 namespace exameval {
 
-Workers::Workers(unsigned threads) {
-  threads_.reserve(std::max(threads, 1U) - 1);
-  for (unsigned worker = 1; worker < threads; ++worker) {
+Workers::Workers(unsigned threads) : limit_(std::max(threads, 1U)) {
+  threads_.reserve(limit_ - 1);
+}
+
+unsigned Workers::start(unsigned wanted) {
+  while (threads_.size() + 1 < wanted && !refused_) {
+    const auto worker = static_cast<unsigned>(threads_.size()) + 1;
     try {
       threads_.emplace_back([this, worker] { serve(worker); });
     } catch (const std::system_error&) {
-      break;  // a smaller team: its workers share out every task
+      refused_ = true;  // a smaller team: its workers share out every task
     }
   }
+  return std::min(wanted, static_cast<unsigned>(threads_.size()) + 1);
 }
 
 Workers::~Workers() {
@@ -36,7 +41,7 @@ void Workers::guarded(const std::function<void(unsigned)>& work, unsigned worker
 }
 
 void Workers::run(const std::function<void(unsigned worker)>& work, unsigned limit) {
-  const unsigned active = std::clamp(limit, 1U, count());
+  const unsigned active = start(std::clamp(limit, 1U, limit_));
   if (active == 1) {
     work(0);
     return;

@@ -13,13 +13,14 @@
 
 namespace exameval {
 
-// A team of threads for the steps of one evaluation, started once: starting
-// threads costs tens of microseconds each, waking them a few. Each step runs
-// work(worker) once on every worker up to a limit, worker 0 being the calling
-// thread, and returns when all have finished. Should a thread fail to start,
-// the team is smaller (count()); so work shares its tasks out dynamically (see
-// TaskCounter) and never counts on a given worker. The first exception that a
-// worker throws is rethrown by run once all have finished.
+// A team of up to `threads` threads for the steps of one evaluation, each
+// started when a step first needs it and kept for the next: starting a thread
+// costs tens of microseconds, waking one a few. Each step runs work(worker)
+// once on every worker up to a limit, worker 0 being the calling thread, and
+// returns when all have finished. Should a thread fail to start, the team
+// stays smaller; so work shares its tasks out dynamically (see TaskCounter)
+// and never counts on a given worker. The first exception that a worker
+// throws is rethrown by run once all have finished.
 class Workers {
  public:
   explicit Workers(unsigned threads);
@@ -27,12 +28,15 @@ class Workers {
   Workers& operator=(const Workers&) = delete;
   ~Workers();
 
-  unsigned count() const { return static_cast<unsigned>(threads_.size()) + 1; }
+  // Worker numbers are below this.
+  unsigned count() const { return limit_; }
 
   // On workers 0 to min(limit, count()) - 1.
   void run(const std::function<void(unsigned worker)>& work, unsigned limit = ~0U);
 
  private:
+  // Starts threads up to `wanted` workers in all; how many there are then.
+  unsigned start(unsigned wanted);
   void serve(unsigned worker);
   void guarded(const std::function<void(unsigned)>& work, unsigned worker);
 
@@ -45,6 +49,8 @@ class Workers {
   std::size_t running_ = 0;
   bool stopping_ = false;
   std::exception_ptr failure_;
+  unsigned limit_;
+  bool refused_ = false;
   std::vector<std::jthread> threads_;
 };
 

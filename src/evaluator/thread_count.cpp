@@ -57,9 +57,14 @@ std::optional<unsigned> quotaCpus() {
 }  // namespace
 
 std::optional<unsigned> parseThreadSetting(std::string_view text) {
-  const std::optional<std::uint64_t> value = wholeNumber(text);
-  if (!value || *value == 0) return std::nullopt;
-  return static_cast<unsigned>(std::min<std::uint64_t>(*value, kMaxThreads));
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(c - '0'), kMaxThreads + 1);
+  }
+  if (value == 0) return std::nullopt;
+  return static_cast<unsigned>(std::min<std::uint64_t>(value, kMaxThreads));
 }
 
 std::optional<unsigned> cpusOfCpuMax(std::string_view text) {

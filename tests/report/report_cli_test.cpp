@@ -295,6 +295,28 @@ TEST(ReportCli, PenaltyDigitsAreExamevals) {
   }
 }
 
+TEST(ReportCli, SameReportAndBatchAtAnyThreadCount) {
+  const TempDir dir;
+  const Instance instance = testing::threadedInstance();
+  dir.writeInstance("big", instance);
+  dir.write("other.sol", "1 3\n" + *instance.sol);  // a later pair for exam 1 wins
+  std::vector<std::string> outputs;
+  for (const char* threads : {"1", "4"}) {
+    const testing::ScopedVariable setting("EXAMEVAL_THREADS", threads);
+    const RunResult report = runReport({"big", "--json"}, dir.path());
+    const RunResult batch =
+        runReport({"big", "--solutions", "big.sol", "other.sol", "--json"}, dir.path());
+    const RunResult plain = testing::runProgram({EXAMEVAL_BINARY, "big"}, dir.path());
+    ASSERT_EQ(report.status, 0) << threads;
+    EXPECT_EQ("penalty for the input timetable: " +
+                  json::parse(report.out)["cost"]["penalty"]["printed"].get<std::string>() + "\n",
+              plain.out)
+        << threads;
+    outputs.push_back(report.out + batch.out);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 TEST(ReportCli, OptionsHelpAndVersion) {
   const TempDir dir;
   dir.writeInstance("a", testing::withSol(testing::kInstanceA, testing::kClashingA));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,6 +16,36 @@ namespace exameval::testing {
 
 InputSource memorySource(const Instance& instance, const std::string& base) {
   return InputSource::inMemory(base, {instance.res, instance.exm, instance.stu, instance.sol});
+}
+
+Instance threadedInstance() {
+  constexpr int kExams = 300;
+  constexpr int kPeriods = 40;
+  std::mt19937 random(12);
+  Instance instance{std::to_string(kPeriods) + "\n", "", "", ""};
+  for (int e = 1; e <= kExams; ++e) {
+    *instance.exm += std::to_string(e) + " 0\n";
+    *instance.sol += std::to_string(e) + " " + std::to_string(random() % kPeriods) + "\n";
+  }
+  for (int r = 0; r < 30000; ++r) {
+    // Every hundredth record takes the identifier of the record before the one before.
+    const std::string identifier = "student" + std::to_string(r % 100 == 99 ? r - 2 : r);
+    // Four different exams: 1 + first + 0, 1, 3 and 6 steps, modulo kExams.
+    const auto first = static_cast<int>(random() % kExams);
+    const auto step = static_cast<int>(1 + random() % 40);
+    for (const int k : {0, 1, 3, 6}) {
+      *instance.stu += identifier + " " + std::to_string(1 + (first + k * step) % kExams) + "\n";
+    }
+  }
+  return instance;
+}
+
+ScopedVariable::ScopedVariable(const std::string& name, const std::string& value) : name_(name) {
+  ::setenv(name_.c_str(), value.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+}
+
+ScopedVariable::~ScopedVariable() {
+  ::unsetenv(name_.c_str());  // NOLINT(concurrency-mt-unsafe)
 }
 
 TempDir::TempDir() {

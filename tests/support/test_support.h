@@ -33,6 +33,24 @@ inline Instance withSol(Instance i, std::optional<std::string> v) {
   return i.sol = std::move(v), i;
 }
 
+// An instance large enough for the programs to read and evaluate it on
+// several threads: 30000 records of 4 exams among 300, in 40 periods, some
+// students split in two records, over a megabyte of enrolments.
+Instance threadedInstance();
+
+// Sets an environment variable for the life of the object, for the programs
+// that tests start; the variable is unset again afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const std::string& name, const std::string& value);
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable();
+
+ private:
+  std::string name_;
+};
+
 // A fresh directory under the system's temporary directory, removed with its
 // content when the object goes.
 class TempDir {
