@@ -1,7 +1,9 @@
 // Micro-benchmarks of the evaluation's stages on real instance files:
 //   exameval-micro [benchmark flags] BASE...
 // For each BASE: the enrolment scan, the conflict graph (with pair visits per
-// second) and the penalty; and, once, the exact printing of the result.
+// second), the penalty over it, the lists streamed into the penalty as
+// exameval runs them; and, once, the exact printing of the result. Threads as
+// EXAMEVAL_THREADS says.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "evaluator/conflict_graph.h"
 #include "evaluator/fixed_format.h"
 #include "evaluator/input_source.h"
 #include "evaluator/timetable_evaluator.h"
@@ -29,7 +32,8 @@ struct Loaded {
 
 Loaded load(const std::string& base) {
   const InputSource source(base);
-  Loaded loaded{base.substr(base.find_last_of('/') + 1), {}, std::make_unique<TimetableEvaluator>()};
+  Loaded loaded{
+      base.substr(base.find_last_of('/') + 1), {}, std::make_unique<TimetableEvaluator>()};
   const FileContent enrolments = source.load(InputFile::enrolment);
   loaded.enrolmentText = std::string(enrolments.text());
   TimetableEvaluator& evaluator = *loaded.evaluator;
@@ -68,6 +72,15 @@ void computePenalty(benchmark::State& state, const Loaded* loaded) {
   for (auto _ : state) benchmark::DoNotOptimize(loaded->evaluator->computePenalty());
 }
 
+// What exameval runs after reading: every list built and its share taken, no graph kept.
+void streamPenalty(benchmark::State& state, const Loaded* loaded) {
+  const TimetableEvaluator& evaluator = *loaded->evaluator;
+  const unsigned threads = exameval::graphThreads(evaluator.roster());
+  for (auto _ : state) benchmark::DoNotOptimize(evaluator.streamPenalty(threads));
+  state.counters["pair_visits/s"] = benchmark::Counter(
+      loaded->pairVisits * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void formatResult(benchmark::State& state) {
   const double values[] = {5.333333333333333, 0.0078125, 400000004.0, 123456789012.34567};
   for (auto _ : state) {
@@ -96,6 +109,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("graph/" + l->name).c_str(), buildGraph, l)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("penalty/" + l->name).c_str(), computePenalty, l)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("stream/" + l->name).c_str(), streamPenalty, l)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("format", formatResult);

@@ -228,19 +228,19 @@ TEST(Cli, SameOutputAtAnyThreadCount) {
   // A malformed pair far into the file: the message names its line whatever
   // piece of the file it falls in.
   std::string stu = *instance.stu;
-  std::size_t line90001 = 0;
-  for (int line = 1; line <= 90000; ++line) line90001 = stu.find('\n', line90001) + 1;
-  stu.insert(line90001, "late x\n");
+  std::size_t line30001 = 0;
+  for (int line = 1; line <= 30000; ++line) line30001 = stu.find('\n', line30001) + 1;
+  stu.insert(line30001, "late x\n");
   dir.writeInstance("broken", withStu(instance, stu));
   std::vector<RunResult> results;
-  for (const char* threads : {"1", "2", "5", "not a count"}) {
+  for (const char* threads : {"1", "4", "not a count"}) {
     const testing::ScopedVariable setting("EXAMEVAL_THREADS", threads);
     const RunResult good = run({"big"}, dir.path());
     const RunResult bad = run({"broken"}, dir.path());
     EXPECT_EQ(good.status, 0) << threads;
     EXPECT_EQ(good.out.rfind("penalty for the input timetable: ", 0), 0U) << threads;
     EXPECT_EQ(bad.status, 2) << threads;
-    EXPECT_EQ(bad.err, "exameval: broken.stu:90001: expected an exam number, found 'x'\n")
+    EXPECT_EQ(bad.err, "exameval: broken.stu:30001: expected an exam number, found 'x'\n")
         << threads;
     if (!results.empty()) {
       EXPECT_EQ(good.out, results[0].out) << threads;

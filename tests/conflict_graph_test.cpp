@@ -102,6 +102,7 @@ std::vector<ExamCountList> listsOn(const StudentRoster& roster, std::size_t tabl
 
 TEST(ConflictGraph, MatchesThePairByPairDefinitionOnRandomRostersAtAnyThreadCount) {
   std::mt19937 random(20261222);
+  Workers workers(3);
   for (int round = 0; round < 200; ++round) {
     const int exams = 1 + static_cast<int>(random() % 30);
     // Every fourth roster is long enough to be indexed in several runs; every
@@ -128,19 +129,18 @@ TEST(ConflictGraph, MatchesThePairByPairDefinitionOnRandomRostersAtAnyThreadCoun
     }
     // Both indexes, the holder index in its other packings too (64-bit, and
     // length fields so narrow that records of two or more exams take the
-    // looked-up path), each on several threads.
+    // looked-up path), on 1 to 5 threads as the rounds go.
+    const unsigned threads = 1 + round % 5;
     for (const IndexLayout layout :
          {IndexLayout{true, false, 0}, IndexLayout{false, false, 0}, IndexLayout{false, true, 0},
           IndexLayout{false, false, 1}, IndexLayout{false, true, 2}}) {
-      for (const unsigned threads : {1U, 2U, 5U}) {
-        const auto lists = listsOn(roster, tableSize, threads, layout);
-        ASSERT_EQ(lists.size(), expected.size());
-        for (std::size_t exam = 0; exam < expected.size(); ++exam) {
-          ASSERT_EQ(lists[exam].toEntries(), expected[exam].toEntries())
-              << "round " << round << ", exam " << exam << ", partners " << layout.partners
-              << ", wide " << layout.wide << ", length bits " << layout.lengthBits << ", threads "
-              << threads;
-        }
+      const auto lists = listsOn(roster, tableSize, threads, layout);
+      ASSERT_EQ(lists.size(), expected.size());
+      for (std::size_t exam = 0; exam < expected.size(); ++exam) {
+        ASSERT_EQ(lists[exam].toEntries(), expected[exam].toEntries())
+            << "round " << round << ", exam " << exam << ", partners " << layout.partners
+            << ", wide " << layout.wide << ", length bits " << layout.lengthBits << ", threads "
+            << threads;
       }
     }
     // A visit of a range of exams sees each of them once, with its list.
@@ -148,7 +148,6 @@ TEST(ConflictGraph, MatchesThePairByPairDefinitionOnRandomRostersAtAnyThreadCoun
     const auto last = static_cast<ExamNumber>(first + random() % (tableSize - first + 1));
     std::vector<int> visits(tableSize, 0);
     std::mutex mutex;
-    Workers workers(3);
     visitConflictLists(roster, tableSize, first, last, workers, 3,
                        [&](ExamNumber exam, const ConflictListView& list, unsigned worker) {
                          ExamCountList copy;

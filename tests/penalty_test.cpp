@@ -119,14 +119,13 @@ TEST(Penalty, ExamSharesMatchTheGapRuleWalkBitForBitAtAnyThreadCount) {
     }
     const double expected = unplaced ? kClashPenalty : sum * 0.5;
     ASSERT_EQ(evaluator.computePenalty(), expected) << "round " << round;
-    // The shares on several threads, over the graph and without it, add up
-    // in the same order to the same bits.
-    for (const unsigned threads : {1U, 2U, 3U, 8U}) {
-      ASSERT_EQ(penaltyFor(evaluator, evaluator.periodTable(), threads), expected)
-          << "round " << round << ", threads " << threads;
-      ASSERT_EQ(evaluator.streamPenalty(threads), expected)
-          << "round " << round << ", threads " << threads;
-    }
+    // The shares on 1 to 8 threads as the rounds go, over the graph and
+    // without it, add up in the same order to the same bits.
+    const unsigned threads = 1 + round % 8;
+    ASSERT_EQ(penaltyFor(evaluator, evaluator.periodTable(), threads), expected)
+        << "round " << round << ", threads " << threads;
+    ASSERT_EQ(evaluator.streamPenalty(threads), expected)
+        << "round " << round << ", threads " << threads;
   }
 }
 

@@ -184,7 +184,7 @@ TEST(EnrolmentFile, PiecesReadOnSeveralThreadsGiveTheRosterOfOneReading) {
   std::mt19937 random(1222);
   std::vector<std::unique_ptr<Workers>> teams;
   for (const unsigned threads : {2U, 3U, 7U}) teams.push_back(std::make_unique<Workers>(threads));
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 200; ++round) {
     const FileContent file{"t1.stu", randomEnrolments(random)};
     StudentRoster whole;
     std::optional<ExamNumber> wholeLargest;

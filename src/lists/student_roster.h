@@ -61,13 +61,15 @@ class StudentRoster {
   // identifier. planJoin sizes this roster for all the parts and says where
   // each goes; then copyPart copies each part once, from any thread.
   struct JoinPart {
-    const StudentRoster* roster;
-    bool continuesPrevious;          // its first record is the rest of the previous part's last
-    bool continuedByNext;            // its last record goes on in the next part
-    std::size_t exams = 0;           // where its exams go in this roster
-    std::size_t ends = 0;            // where its first record end goes in examStarts
-    std::size_t identifiers = 0;     // where its first kept identifier byte goes
-    std::size_t identifierEnds = 0;  // where its first kept identifier end goes
+    const StudentRoster* roster = nullptr;
+    bool continuesPrevious = false;  // its first record is the rest of the previous part's last
+    bool continuedByNext = false;    // its last record goes on in the next part
+    // Set by planJoin: where its exams, its first record end, its first kept
+    // identifier byte and identifier end go in this roster.
+    std::size_t exams = 0;
+    std::size_t ends = 0;
+    std::size_t identifiers = 0;
+    std::size_t identifierEnds = 0;
   };
   // Preconditions: no part is empty; a continued part is followed by one that
   // continues it. Total sizes must fit in Offset.

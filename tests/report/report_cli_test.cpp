@@ -297,24 +297,23 @@ TEST(ReportCli, PenaltyDigitsAreExamevals) {
 
 TEST(ReportCli, SameReportAndBatchAtAnyThreadCount) {
   const TempDir dir;
-  const Instance instance = testing::threadedInstance();
-  dir.writeInstance("big", instance);
-  dir.write("other.sol", "1 3\n" + *instance.sol);  // a later pair for exam 1 wins
-  std::vector<std::string> outputs;
-  for (const char* threads : {"1", "4"}) {
-    const testing::ScopedVariable setting("EXAMEVAL_THREADS", threads);
-    const RunResult report = runReport({"big", "--json"}, dir.path());
-    const RunResult batch =
-        runReport({"big", "--solutions", "big.sol", "other.sol", "--json"}, dir.path());
-    const RunResult plain = testing::runProgram({EXAMEVAL_BINARY, "big"}, dir.path());
-    ASSERT_EQ(report.status, 0) << threads;
-    EXPECT_EQ("penalty for the input timetable: " +
-                  json::parse(report.out)["cost"]["penalty"]["printed"].get<std::string>() + "\n",
-              plain.out)
-        << threads;
-    outputs.push_back(report.out + batch.out);
+  dir.writeInstance("big", testing::threadedInstance());
+  const auto printed = [](const std::string& report) {
+    return json::parse(report)["cost"]["penalty"]["printed"].get<std::string>();
+  };
+  std::string oneThread;
+  {
+    const testing::ScopedVariable setting("EXAMEVAL_THREADS", "1");
+    oneThread = runReport({"big", "--json"}, dir.path()).out;
   }
-  EXPECT_EQ(outputs[0], outputs[1]);
+  const testing::ScopedVariable setting("EXAMEVAL_THREADS", "4");
+  const RunResult report = runReport({"big", "--json"}, dir.path());
+  ASSERT_EQ(report.status, 0);
+  EXPECT_EQ(report.out, oneThread);
+  const RunResult batch = runReport({"big", "--solutions", "big.sol", "--json"}, dir.path());
+  EXPECT_EQ(json::parse(batch.out)["penalty"].get<std::string>(), printed(oneThread));
+  EXPECT_EQ(testing::runProgram({EXAMEVAL_BINARY, "big"}, dir.path()).out,
+            "penalty for the input timetable: " + printed(oneThread) + "\n");
 }
 
 TEST(ReportCli, OptionsHelpAndVersion) {

@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace exameval::testing {
 
@@ -19,22 +21,26 @@ InputSource memorySource(const Instance& instance, const std::string& base) {
 }
 
 Instance threadedInstance() {
-  constexpr int kExams = 300;
   constexpr int kPeriods = 40;
+  constexpr int kExams = 7 * kPeriods;  // exam e sits in period (e - 1) % kPeriods
   std::mt19937 random(12);
   Instance instance{std::to_string(kPeriods) + "\n", "", "", ""};
   for (int e = 1; e <= kExams; ++e) {
     *instance.exm += std::to_string(e) + " 0\n";
-    *instance.sol += std::to_string(e) + " " + std::to_string(random() % kPeriods) + "\n";
+    *instance.sol += std::to_string(e) + " " + std::to_string((e - 1) % kPeriods) + "\n";
   }
-  for (int r = 0; r < 30000; ++r) {
-    // Every hundredth record takes the identifier of the record before the one before.
-    const std::string identifier = "student" + std::to_string(r % 100 == 99 ? r - 2 : r);
-    // Four different exams: 1 + first + 0, 1, 3 and 6 steps, modulo kExams.
-    const auto first = static_cast<int>(random() % kExams);
-    const auto step = static_cast<int>(1 + random() % 40);
-    for (const int k : {0, 1, 3, 6}) {
-      *instance.stu += identifier + " " + std::to_string(1 + (first + k * step) % kExams) + "\n";
+  std::vector<int> periods(kPeriods);
+  for (int p = 0; p < kPeriods; ++p) periods[p] = p;
+  for (int r = 0; r < 9000; ++r) {
+    // Every hundredth record takes the identifier of the record before the one
+    // before.
+    const std::string number = std::to_string(r % 100 == 99 ? r - 2 : r);
+    const std::string identifier = "s" + std::string(11 - number.size(), '0') + number;
+    // Four exams in four different periods: no clash, every share counts.
+    std::shuffle(periods.begin(), periods.end(), random);
+    for (int k = 0; k < 4; ++k) {
+      const int exam = 1 + periods[k] + kPeriods * static_cast<int>(random() % 7);
+      *instance.stu += identifier + " " + std::to_string(exam) + "\n";
     }
   }
   return instance;

@@ -34,8 +34,8 @@ inline Instance withSol(Instance i, std::optional<std::string> v) {
 }
 
 // An instance large enough for the programs to read and evaluate it on
-// several threads: 30000 records of 4 exams among 300, in 40 periods, some
-// students split in two records, over a megabyte of enrolments.
+// several threads: 9000 records of 4 exams among 280 in 40 periods, some
+// students split in two records, no clash, 600 KB of enrolments.
 Instance threadedInstance();
 
 // Sets an environment variable for the life of the object, for the programs
