@@ -75,7 +75,7 @@ void computePenalty(benchmark::State& state, const Loaded* loaded) {
 // What exameval runs after reading: every list built and its share taken, no graph kept.
 void streamPenalty(benchmark::State& state, const Loaded* loaded) {
   const TimetableEvaluator& evaluator = *loaded->evaluator;
-  const unsigned threads = exameval::graphThreads(evaluator.roster());
+  const unsigned threads = exameval::graphThreads(evaluator.roster(), evaluator.tableSize());
   for (auto _ : state) benchmark::DoNotOptimize(evaluator.streamPenalty(threads));
   state.counters["pair_visits/s"] = benchmark::Counter(
       loaded->pairVisits * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -70,8 +70,11 @@ ExamCountList copyOf(const ConflictListView& view, std::pmr::memory_resource* me
 
 }  // namespace
 
-unsigned graphThreads(const StudentRoster& roster) {
-  return threadsFor(roster.enrolmentCount(), kEnrolmentsPerThread, evaluationThreads());
+unsigned graphThreads(const StudentRoster& roster, std::size_t tableSize) {
+  const std::size_t enrolments = roster.enrolmentCount();
+  // Each thread's builder takes 8 bytes per exam: together no more than the roster's exams.
+  return std::min(threadsFor(enrolments, kEnrolmentsPerThread, evaluationThreads()),
+                  threadsFor(enrolments, 2 * std::max<std::size_t>(tableSize, 1), kMaxThreads));
 }
 
 void requireIndexable(const StudentRoster& roster) {
@@ -133,7 +136,7 @@ void TimetableEvaluator::buildConflictGraph() {
   // in thousands of lists would otherwise cost a page fault every few kilobytes.
   conflictLists_.clear();
   graphArenas_.clear();
-  const unsigned threads = graphThreads(roster_);
+  const unsigned threads = graphThreads(roster_, tableSize_);
   std::vector<std::pmr::memory_resource*> memory;
   for (unsigned t = 0; t < threads; ++t) {
     graphArenas_.push_back(std::make_unique<std::pmr::monotonic_buffer_resource>(

@@ -34,9 +34,10 @@ void buildConflictLists(const StudentRoster& roster, std::size_t tableSize,
                         std::vector<ExamCountList>& lists, const IndexLayout& layout = {});
 
 // Below this many enrolments per thread, starting a thread costs more than it
-// saves; graphThreads is evaluationThreads() bounded accordingly.
+// saves. graphThreads is evaluationThreads() bounded accordingly, and so that
+// the threads' tables by exam take no more room than the roster.
 inline constexpr std::size_t kEnrolmentsPerThread = std::size_t{1} << 14;
-unsigned graphThreads(const StudentRoster& roster);
+unsigned graphThreads(const StudentRoster& roster, std::size_t tableSize);
 
 // Throws the InputError of a roster too large for the index to address.
 void requireIndexable(const StudentRoster& roster);

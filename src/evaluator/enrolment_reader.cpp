@@ -29,7 +29,7 @@ namespace exameval {
 namespace {
 
 // Below this many bytes per thread, one thread reads the file faster.
-constexpr std::size_t kBytesPerThread = std::size_t{1} << 18;
+constexpr std::size_t kBytesPerThread = std::size_t{1} << 20;
 
 // Identifiers are short: eight bytes at a time beats a call to memcmp. `end`
 // bounds the buffer that both lie in, so whole words can be loaded.

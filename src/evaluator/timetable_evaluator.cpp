@@ -19,7 +19,7 @@ double TimetableEvaluator::run(const InputSource& source) {
   const FileContent solution = source.load(InputFile::solution);
   readSolution(solution);
   requireAllPlaced(solution);
-  return streamPenalty(*workers, graphThreads(roster_));
+  return streamPenalty(*workers, graphThreads(roster_, tableSize_));
 }
 
 void TimetableEvaluator::readPeriodCount(const InputSource& source) {
