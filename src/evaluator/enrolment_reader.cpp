@@ -2,13 +2,15 @@
 // run of consecutive pairs with the same identifier.
 //
 // A large file is read in pieces on several threads. Each piece starts after a
-// line end, as if the file began there, and gets its own roster; the rosters
-// are then joined, a piece's first record continuing the last record before it
-// when both have the same identifier. This is exactly the reading of the whole
-// file whenever every piece holds whole pairs, which is what reading it without
-// error shows (a piece that ends on a lone identifier fails on its missing
-// exam). When any piece fails, the file is read again in one go, which finds
-// the error that comes first and names its line.
+// line end, as if the file began there; a piece's first record continues the
+// last record before it when both have the same identifier. This is exactly
+// the reading of the whole file whenever every piece holds whole pairs, which
+// is what reading it without error shows (a piece that ends on a lone
+// identifier fails on its missing exam). When any piece fails, the file is read
+// again in one go, which finds the error that comes first and names its line.
+// The pieces are read twice: once to count what each holds, which sizes the
+// roster and says where each piece goes in it, then to write there, so that no
+// record is copied and no memory is taken twice.
 #include "evaluator/enrolment_reader.h"
 
 #include <algorithm>
@@ -29,7 +31,7 @@ namespace exameval {
 namespace {
 
 // Below this many bytes per thread, one thread reads the file faster.
-constexpr std::size_t kBytesPerThread = std::size_t{1} << 20;
+constexpr std::size_t kBytesPerThread = std::size_t{1} << 18;
 
 // Identifiers are short: eight bytes at a time beats a call to memcmp. `end`
 // bounds the buffer that both lie in, so whole words can be loaded.
@@ -51,7 +53,7 @@ bool sameBytes(std::string_view a, std::string_view b, const char* end) {
   return std::memcmp(a.data() + i, b.data() + i, rest) == 0;
 }
 
-// What reading some text gave besides the roster: its largest exam number and
+// What reading some text gave besides its pairs: its largest exam number and
 // its first and last identifiers (views into the text; empty without pairs).
 struct PairsRead {
   ExamNumber largest = 0;
@@ -60,14 +62,11 @@ struct PairsRead {
 };
 
 // Reads every pair of `text` (a piece of the file `name`, ending where the file
-// or a line ends) into roster. Each pair needs at least four bytes ("a 1\n"),
-// which bounds what to reserve; reserved memory costs nothing until touched,
-// but a huge page is cleared whole at its first touch, so the many rosters of
-// pieces reserve half as much, a size that most files never exceed.
+// or a line ends) into sink: newRecord for a pair that starts a record,
+// sameRecord for one that continues it.
+template <class Sink>
 PairsRead readPairs(std::string_view text, const std::string& name, const char* fileEnd,
-                    StudentRoster& roster, bool piece) {
-  const std::size_t pairs = text.size() / (piece ? 8 : 4) + 1;
-  roster.reserve(pairs, pairs, text.size() / (piece ? 4 : 2) + 1);
+                    Sink& sink) {
   Scanner scanner(text, name);
   PairsRead read;
   std::string_view& previous = read.last;
@@ -77,8 +76,8 @@ PairsRead readPairs(std::string_view text, const std::string& name, const char* 
     const ExamNumber exam = scanner.readExamNumber("an exam number");
     if (exam > read.largest) read.largest = exam;
     // The roster's offsets are 32-bit: some 16 GB of enrolments in one file.
-    if (roster.enrolmentCount() == StudentRoster::kMaxOffset ||
-        roster.identifierBytes() + identifier.size() >= StudentRoster::kMaxOffset) [[unlikely]] {
+    if (sink.enrolments() == StudentRoster::kMaxOffset ||
+        sink.identifierBytes() + identifier.size() >= StudentRoster::kMaxOffset) [[unlikely]] {
       throw InputError(name + ":" + std::to_string(scanner.line()) + ": expected at most " +
                            std::to_string(StudentRoster::kMaxOffset) +
                            " enrolments and bytes of identifiers, found more",
@@ -86,16 +85,63 @@ PairsRead readPairs(std::string_view text, const std::string& name, const char* 
     }
     // A student is a run of consecutive pairs with the same identifier.
     if (first || !sameBytes(identifier, previous, fileEnd)) {
-      roster.appendCopy({identifier, {&exam, 1}});
+      sink.newRecord(identifier, exam);
       if (first) read.first = identifier;
       previous = identifier;
       first = false;
     } else {
-      roster.addExamToLast(exam);
+      sink.sameRecord(exam);
     }
   }
   return read;
 }
+
+// The pairs appended to a roster, for the reading in one go.
+class Appender {
+ public:
+  explicit Appender(StudentRoster& roster) : roster_(roster) {}
+  std::size_t enrolments() const { return roster_.enrolmentCount(); }
+  std::size_t identifierBytes() const { return roster_.identifierBytes(); }
+  void newRecord(std::string_view identifier, ExamNumber exam) {
+    roster_.appendCopy({identifier, {&exam, 1}});
+  }
+  void sameRecord(ExamNumber exam) { roster_.addExamToLast(exam); }
+
+ private:
+  StudentRoster& roster_;
+};
+
+// What a piece holds, counted.
+class Counter {
+ public:
+  explicit Counter(StudentRoster::Piece& piece) : piece_(piece) {}
+  std::size_t enrolments() const { return piece_.enrolments; }
+  std::size_t identifierBytes() const { return piece_.identifierBytes; }
+  void newRecord(std::string_view identifier, ExamNumber /*exam*/) {
+    if (piece_.records++ == 0) piece_.firstIdentifierBytes = identifier.size();
+    piece_.identifierBytes += identifier.size();
+    ++piece_.enrolments;
+  }
+  void sameRecord(ExamNumber /*exam*/) { ++piece_.enrolments; }
+
+ private:
+  StudentRoster::Piece& piece_;
+};
+
+// A piece written into its place; its limits were checked as it was counted.
+class Writer {
+ public:
+  explicit Writer(StudentRoster::PieceWriter& writer) : writer_(writer) {}
+  static std::size_t enrolments() { return 0; }
+  static std::size_t identifierBytes() { return 0; }
+  void newRecord(std::string_view identifier, ExamNumber exam) {
+    writer_.newRecord(identifier, exam);
+  }
+  void sameRecord(ExamNumber exam) { writer_.sameRecord(exam); }
+
+ private:
+  StudentRoster::PieceWriter& writer_;
+};
 
 // The text cut after line ends into about `count` pieces of equal size.
 std::vector<std::string_view> cutAfterLineEnds(std::string_view text, unsigned count) {
@@ -114,69 +160,71 @@ std::vector<std::string_view> cutAfterLineEnds(std::string_view text, unsigned c
   return pieces;
 }
 
+// Files of kMaxOffset bytes or more, which can reach the roster's limits, are
+// read in one go.
 unsigned readerThreads(std::size_t bytes) {
-  return threadsFor(bytes, kBytesPerThread, evaluationThreads());
+  return bytes < StudentRoster::kMaxOffset ? threadsFor(bytes, kBytesPerThread, evaluationThreads())
+                                           : 1;
 }
 
 }  // namespace
 
-bool EnrolmentPieces::read(const FileContent& file, Workers& workers, unsigned pieces) {
+std::optional<ExamNumber> readEnrolmentsInPieces(const FileContent& file, Workers& workers,
+                                                 unsigned pieces, StudentRoster& roster) {
   const std::string_view text = file.text();
   const char* fileEnd = text.data() + text.size();
-  pieces_.clear();
-  parts_.clear();
-  for (const std::string_view piece : cutAfterLineEnds(text, pieces)) {
-    pieces_.push_back({piece, {}, 0, false});
-  }
-  std::vector<PairsRead> reads(pieces_.size());
-  TaskCounter tasks(pieces_.size());
+  const std::vector<std::string_view> texts = cutAfterLineEnds(text, pieces);
+  std::vector<StudentRoster::Piece> counts(texts.size());
+  std::vector<PairsRead> reads(texts.size());
+  std::vector<char> failed(texts.size(), 0);
+  TaskCounter counting(texts.size());
   workers.run(
       [&](unsigned /*worker*/) {
-        for (std::size_t p = 0; tasks.next(p);) {
-          Piece& piece = pieces_[p];
+        for (std::size_t p = 0; counting.next(p);) {
           try {
-            reads[p] = readPairs(piece.text, file.name(), fileEnd, piece.roster, true);
+            Counter counter(counts[p]);
+            reads[p] = readPairs(texts[p], file.name(), fileEnd, counter);
           } catch (const InputError&) {
-            piece.failed = true;
+            failed[p] = 1;
           }
         }
       },
       pieces);
-  if (std::any_of(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.failed; })) {
-    pieces_.clear();  // before the file is read again
-    return false;
-  }
-  // Where a piece starts with the identifier that the last one before it ended
-  // with, its first record is the rest of that one.
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
+  // A piece that starts with the identifier that the last one before it ended
+  // with continues that record.
   std::string_view previous;
-  for (std::size_t p = 0; p < pieces_.size(); ++p) {
-    pieces_[p].largest = reads[p].largest;
-    if (pieces_[p].roster.size() == 0) continue;
-    const bool continues = !parts_.empty() && sameBytes(reads[p].first, previous, fileEnd);
-    if (continues) parts_.back().continuedByNext = true;
-    parts_.push_back({&pieces_[p].roster, continues, false});
-    previous = reads[p].last;
-  }
-  return true;
-}
-
-ExamNumber EnrolmentPieces::join(StudentRoster& roster, Workers& workers) {
-  roster.planJoin(parts_);
-  TaskCounter tasks(parts_.size());
-  workers.run([&](unsigned /*worker*/) {
-    for (std::size_t p = 0; tasks.next(p);) roster.copyPart(parts_[p]);
-  });
+  bool any = false;
   ExamNumber largest = 0;
-  for (const Piece& piece : pieces_) largest = std::max(largest, piece.largest);
-  pieces_.clear();
-  parts_.clear();
+  for (std::size_t p = 0; p < texts.size(); ++p) {
+    largest = std::max(largest, reads[p].largest);
+    if (counts[p].records == 0) continue;
+    counts[p].continuesPrevious = any && sameBytes(reads[p].first, previous, fileEnd);
+    previous = reads[p].last;
+    any = true;
+  }
+  const std::vector<StudentRoster::PieceStart> starts = roster.layOut(counts);
+  TaskCounter writing(texts.size());
+  workers.run(
+      [&](unsigned /*worker*/) {
+        for (std::size_t p = 0; writing.next(p);) {
+          StudentRoster::PieceWriter writer(roster, counts[p], starts[p]);
+          Writer sink(writer);
+          readPairs(texts[p], file.name(), fileEnd, sink);
+        }
+      },
+      pieces);
   return largest;
 }
 
 ExamNumber readEnrolments(const FileContent& file, StudentRoster& roster) {
   roster.clear();
-  return readPairs(file.text(), file.name(), file.text().data() + file.text().size(), roster, false)
-      .largest;
+  // Each pair needs at least four bytes ("a 1\n"), which bounds what to
+  // reserve; reserved memory costs nothing until touched.
+  const std::size_t bytes = file.text().size();
+  roster.reserve(bytes / 4 + 1, bytes / 4 + 1, bytes / 2 + 1);
+  Appender appender(roster);
+  return readPairs(file.text(), file.name(), file.text().data() + bytes, appender).largest;
 }
 
 void TimetableEvaluator::readStudents(const InputSource& source) {
@@ -185,32 +233,21 @@ void TimetableEvaluator::readStudents(const InputSource& source) {
 }
 
 void TimetableEvaluator::readStudents(const InputSource& source, std::optional<Workers>& workers) {
-  EnrolmentPieces pieces;
-  {
-    const FileContent file = source.load(InputFile::enrolment);
-    const unsigned readers = readerThreads(file.text().size());
-    workers.emplace(evaluationThreads());
-    if (readers == 1 || !pieces.read(file, *workers, readers)) {
-      finishStudents(readEnrolments(file, roster_));
-      return;
-    }
-  }
-  // Joined once the file is let go: its pages, the pieces and the joined roster
-  // are never all held at once.
-  finishStudents(pieces.join(roster_, *workers));
+  const FileContent file = source.load(InputFile::enrolment);
+  workers.emplace(evaluationThreads());
+  readStudents(file, *workers);
 }
 
 void TimetableEvaluator::readStudents(const FileContent& file) {
+  Workers workers(evaluationThreads());
+  readStudents(file, workers);
+}
+
+void TimetableEvaluator::readStudents(const FileContent& file, Workers& workers) {
   const unsigned threads = readerThreads(file.text().size());
-  if (threads > 1) {
-    Workers workers(threads);
-    EnrolmentPieces pieces;
-    if (pieces.read(file, workers, threads)) {
-      finishStudents(pieces.join(roster_, workers));
-      return;
-    }
-  }
-  finishStudents(readEnrolments(file, roster_));
+  std::optional<ExamNumber> largest;
+  if (threads > 1) largest = readEnrolmentsInPieces(file, workers, threads, roster_);
+  finishStudents(largest ? *largest : readEnrolments(file, roster_));
 }
 
 void TimetableEvaluator::finishStudents(ExamNumber largest) {

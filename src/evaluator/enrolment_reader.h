@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string_view>
-#include <vector>
+#include <optional>
 
 #include "evaluator/input_source.h"
 #include "evaluator/parallel.h"
@@ -9,28 +8,12 @@
 
 namespace exameval {
 
-// An enrolment file read in pieces, one roster each, on several threads; see
-// enrolment_reader.cpp. Once read, the pieces no longer need the file.
-class EnrolmentPieces {
- public:
-  // Reads file in about `pieces` pieces, on as many of the workers; false when
-  // a piece fails, and then only the reading in one go tells what the file
-  // holds.
-  bool read(const FileContent& file, Workers& workers, unsigned pieces);
-  // Joins the pieces read into roster (replacing what it held) and returns
-  // their largest exam number.
-  ExamNumber join(StudentRoster& roster, Workers& workers);
-
- private:
-  struct Piece {
-    std::string_view text;
-    StudentRoster roster;
-    ExamNumber largest = 0;
-    bool failed = false;
-  };
-  std::vector<Piece> pieces_;
-  std::vector<StudentRoster::JoinPart> parts_;
-};
+// Reads file in about `pieces` pieces on as many of the workers into roster
+// (replacing what it held) and returns its largest exam number; nullopt,
+// with the roster as it was, when a piece fails to read: then only the
+// reading in one go tells what the file holds.
+std::optional<ExamNumber> readEnrolmentsInPieces(const FileContent& file, Workers& workers,
+                                                 unsigned pieces, StudentRoster& roster);
 
 // Reads the whole file into roster (replacing what it held) on the calling
 // thread and returns its largest exam number; throws InputError for the first

@@ -98,8 +98,9 @@ class TimetableEvaluator {
   void coverExam(ExamNumber exam);
   // After the roster is read: the student count, the tables' cover and the quotients.
   void finishStudents(ExamNumber largest);
-  // With the team for all the threaded steps of run, made here to the file's size.
+  // With the team for all the threaded steps of run, made here.
   void readStudents(const InputSource& source, std::optional<Workers>& workers);
+  void readStudents(const FileContent& file, Workers& workers);
 
   // Hold the conflict lists' entries, an arena per thread that built them;
   // declared first so that they outlive the lists.
