@@ -33,9 +33,9 @@ Cost contribution(std::int64_t clashes, std::int64_t sum) {
 struct Timetable::State {
   Instance instance;
   const TimetableEvaluator* evaluator;
-  std::vector<Period> periods;       // covers examLimit at least
-  std::vector<std::int64_t> sums;    // per exam below examLimit
-  std::vector<std::int64_t> clashes; // entries in the exam's own period, + kNotEvaluated
+  std::vector<Period> periods;        // covers examLimit at least
+  std::vector<std::int64_t> sums;     // per exam below examLimit
+  std::vector<std::int64_t> clashes;  // entries in the exam's own period, + kNotEvaluated
   Cost cost;
   std::int64_t unplaced = 0;
   mutable std::optional<double> penalty;
@@ -127,8 +127,7 @@ struct Timetable::State {
       const std::int64_t same = clashOf[other];
       const std::int64_t sumAfter =
           sum + count * (seenAfter.at(target, period) - seenBefore.at(from, period));
-      const std::int64_t sameAfter =
-          same + (period == target ? 1 : 0) - (period == from ? 1 : 0);
+      const std::int64_t sameAfter = same + (period == target ? 1 : 0) - (period == from ? 1 : 0);
       const std::int64_t keep = self ? 0 : 1;
       sumChange += keep * ((sameAfter == 0 ? sumAfter : 0) - (same == 0 ? sum : 0));
       clashChange += keep * ((sameAfter != 0 ? 1 : 0) - (same != 0 ? 1 : 0));
@@ -265,16 +264,24 @@ Timetable& Timetable::operator=(const Timetable& other) {
 Timetable& Timetable::operator=(Timetable&&) noexcept = default;
 Timetable::~Timetable() = default;
 
-const Instance& Timetable::instance() const noexcept { return state_->instance; }
+const Instance& Timetable::instance() const noexcept {
+  return state_->instance;
+}
 
 Period Timetable::period(Exam exam) const noexcept {
   const auto index = static_cast<std::size_t>(exam);
   return exam >= 0 && index < state_->periods.size() ? state_->periods[index] : kUnassignedPeriod;
 }
 
-std::span<const Period> Timetable::periods() const noexcept { return state_->periods; }
-Cost Timetable::cost() const noexcept { return state_->cost; }
-std::int64_t Timetable::unplacedCount() const noexcept { return state_->unplaced; }
+std::span<const Period> Timetable::periods() const noexcept {
+  return state_->periods;
+}
+Cost Timetable::cost() const noexcept {
+  return state_->cost;
+}
+std::int64_t Timetable::unplacedCount() const noexcept {
+  return state_->unplaced;
+}
 
 double Timetable::penalty() const {
   if (!state_->penalty) {
@@ -285,7 +292,9 @@ double Timetable::penalty() const {
   return *state_->penalty;
 }
 
-std::string Timetable::penaltyText() const { return formatFixed6(penalty()); }
+std::string Timetable::penaltyText() const {
+  return formatFixed6(penalty());
+}
 
 void Timetable::write(const std::string& path) const {
   std::string text;
