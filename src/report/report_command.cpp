@@ -19,6 +19,7 @@
 #include "explain/json_report.h"
 #include "explain/records_csv.h"
 #include "explain/report.h"
+#include "explain/report_input.h"
 #include "explain/text_report.h"
 
 namespace exameval {
@@ -60,41 +61,19 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads what every mode needs, in exameval's order, so that the first failure
-// is the one exameval would report.
-void readInstance(const InputSource& source, TimetableEvaluator& evaluator) {
-  evaluator.readPeriodCount(source);
-  evaluator.readExams(source);
-  evaluator.readStudents(source);
-  evaluator.buildConflictGraph();
-}
-
 int reportOne(const Options& options, std::ostream& out, std::ostream& err) {
-  const InputSource source(options.base);
-  TimetableEvaluator evaluator;
-  readInstance(source, evaluator);
-  const FileContent solution = source.load(InputFile::solution);
-
-  report::Report r;
-  r.base = options.base;
-  for (const InputFile file :
-       {InputFile::period, InputFile::exam, InputFile::enrolment, InputFile::solution}) {
-    r.files[static_cast<std::size_t>(file)] = source.pathOf(file);
-  }
-  const std::vector<Period> periods = readPeriods(solution, evaluator.examCount(), &r.layout);
-  r.top = static_cast<std::size_t>(options.top);
-  r.instance = report::profileInstance(evaluator, r.top);
-  r.solution = report::analyseSolution(evaluator, periods, r.top);
-  if (r.solution.unplaced.empty()) r.penalty = penaltyFor(evaluator, periods);
+  const report::ReportInput input(options.base);
+  report::Report r = report::describe(input, static_cast<std::size_t>(options.top));
 
   if (options.records.empty()) {
-    r.records = report::costRecords(evaluator, periods);
+    r.records = report::costRecords(input.evaluator, input.periods);
   } else {
     std::ofstream csv(options.records, std::ios::binary);
     if (csv) report::writeRecordsHeader(csv);
-    r.records = report::costRecords(evaluator, periods, [&](std::size_t i, const auto& cost) {
-      if (csv) report::writeRecordRow(csv, i, evaluator.roster().recordAt(i), cost);
-    });
+    r.records =
+        report::costRecords(input.evaluator, input.periods, [&](std::size_t i, const auto& cost) {
+          if (csv) report::writeRecordRow(csv, i, input.evaluator.roster().recordAt(i), cost);
+        });
     if (!csv.flush()) {
       err << kProgram << ": cannot write " << options.records << '\n';
       return kStatusSystemFailure;
@@ -107,14 +86,13 @@ int reportOne(const Options& options, std::ostream& out, std::ostream& err) {
     report::writeTextReport(r, out);
   }
   // Unplaced exams end as exameval ends: its message and status 3.
-  evaluator.requireAllPlaced(solution, periods);
+  input.requireAllPlaced();
   return kStatusOk;
 }
 
 int reportBatch(const Options& options, std::ostream& out) {
   const InputSource source(options.base);
-  TimetableEvaluator evaluator;
-  readInstance(source, evaluator);
+  const TimetableEvaluator evaluator = report::readInstance(source);
   std::vector<std::string> files = options.solutions;
   if (!options.solutionsFrom.empty()) {
     const std::vector<std::string> listed = report::readSolutionList(options.solutionsFrom);
