@@ -1,0 +1,76 @@
+#include "python/errors.h"
+
+#include <cstdint>
+
+#include "exameval/errors.hpp"
+
+namespace exameval::python {
+
+namespace py = pybind11;
+
+namespace {
+
+// The classes of exameval._types, imported once and kept for the module's life.
+struct Types {
+  PyObject* cost;
+  PyObject* error;
+  PyObject* openError;
+  PyObject* inputError;
+};
+
+const Types& types() {
+  static const Types loaded = [] {
+    const py::module_ module = py::module_::import("exameval._types");
+    return Types{py::object(module.attr("Cost")).release().ptr(), py::object(module.attr("Error")).release().ptr(),
+                 py::object(module.attr("OpenError")).release().ptr(),
+                 py::object(module.attr("InputError")).release().ptr()};
+  }();
+  return loaded;
+}
+
+// Sets the Python error to type(message, **fields); when building it fails,
+// that failure is the error set.
+void raise(PyObject* type, const char* message, const py::dict& fields) {
+  const py::tuple args = py::make_tuple(py::str(message));
+  PyObject* error = PyObject_Call(type, args.ptr(), fields.ptr());
+  if (error == nullptr) return;
+  PyErr_SetObject(type, error);
+  Py_DECREF(error);
+}
+
+py::object orNone(bool known, py::object value) {
+  return known ? std::move(value) : py::none();
+}
+
+}  // namespace
+
+void registerErrors() {
+  (void)types();
+  py::register_exception_translator([](std::exception_ptr thrown) {
+    try {
+      if (thrown) std::rethrow_exception(thrown);
+    } catch (const OpenError& error) {
+      raise(types().openError, error.what(), py::dict(py::arg("path") = error.path(),
+                                                      py::arg("status") = error.status()));
+    } catch (const InputError& error) {
+      raise(types().inputError, error.what(),
+            py::dict(py::arg("status") = error.status(),
+                     py::arg("file") = orNone(!error.file().empty(), py::str(error.file())),
+                     py::arg("line") = orNone(error.line() != 0, py::int_(error.line()))));
+    } catch (const Error& error) {
+      raise(types().error, error.what(), py::dict(py::arg("status") = error.status()));
+    }
+  });
+}
+
+py::object costTuple(std::int64_t clashingExams, std::int64_t weightedSum) {
+  // tuple.__new__(Cost, (a, b)): the named tuple without its Python-level __new__.
+  const py::tuple items = py::make_tuple(clashingExams, weightedSum);
+  const py::tuple args = py::make_tuple(items);
+  PyObject* cost =
+      PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(types().cost), args.ptr(), nullptr);
+  if (cost == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(cost);
+}
+
+}  // namespace exameval::python
