@@ -64,13 +64,16 @@ void registerErrors() {
 }
 
 py::object costTuple(std::int64_t clashingExams, std::int64_t weightedSum) {
-  // tuple.__new__(Cost, (a, b)): the named tuple without its Python-level __new__.
-  const py::tuple items = py::make_tuple(clashingExams, weightedSum);
-  const py::tuple args = py::make_tuple(items);
-  PyObject* cost =
-      PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(types().cost), args.ptr(), nullptr);
-  if (cost == nullptr) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(cost);
+  // As tuple.__new__ builds a tuple subclass, without the named tuple's
+  // Python-level __new__: a delta's result costs two small ints and one alloc.
+  auto* type = reinterpret_cast<PyTypeObject*>(types().cost);
+  py::object first = py::reinterpret_steal<py::object>(PyLong_FromLongLong(clashingExams));
+  py::object second = py::reinterpret_steal<py::object>(PyLong_FromLongLong(weightedSum));
+  py::object cost = py::reinterpret_steal<py::object>(type->tp_alloc(type, 2));
+  if (!first || !second || !cost) throw py::error_already_set();
+  PyTuple_SET_ITEM(cost.ptr(), 0, first.release().ptr());
+  PyTuple_SET_ITEM(cost.ptr(), 1, second.release().ptr());
+  return cost;
 }
 
 }  // namespace exameval::python

@@ -39,3 +39,7 @@ __all__ = [
     "read_solution",
     "report",
 ]
+
+for _type in (Cost, Error, InputError, OpenError):
+    _type.__module__ = __name__
+del _type
