@@ -30,8 +30,8 @@ std::optional<py::buffer_info> int32Buffer(py::handle source, const std::string&
   if (!PyObject_CheckBuffer(source.ptr())) return std::nullopt;
   py::buffer_info info = py::reinterpret_borrow<py::buffer>(source).request();
   if (!isInt32(info)) {
-    throw py::type_error(name + ": expected int32 items, found a buffer of format '" +
-                         info.format + "' (use numpy.int32 or array.array('i'))");
+    throw py::type_error(name + ": expected int32 items, found a buffer of format '" + info.format +
+                         "' (use numpy.int32 or array.array('i'))");
   }
   if (info.ndim != ndim) {
     throw py::value_error(name + ": expected " + std::to_string(ndim) +
@@ -56,8 +56,8 @@ std::vector<std::int32_t> copySequence(py::handle source, const std::string& nam
     throw py::type_error(name + ": expected an int32 buffer or a sequence of ints, found " +
                          typeName(source));
   }
-  const py::object items = py::reinterpret_steal<py::object>(
-      PySequence_Fast(source.ptr(), "expected a sequence"));
+  const py::object items =
+      py::reinterpret_steal<py::object>(PySequence_Fast(source.ptr(), "expected a sequence"));
   if (!items) throw py::error_already_set();
   const py::ssize_t size = PySequence_Fast_GET_SIZE(items.ptr());
   PyObject** item = PySequence_Fast_ITEMS(items.ptr());
@@ -153,8 +153,9 @@ Int32Rows::Int32Rows(py::handle source, const std::string& name)
     }
   }
   for (py::ssize_t r = 0; r < count; ++r) {
-    const auto* row = contiguous ? reinterpret_cast<const std::int32_t*>(start + r * buffer_->strides[0])
-                                 : copy_.data() + r * length;
+    const auto* row = contiguous
+                          ? reinterpret_cast<const std::int32_t*>(start + r * buffer_->strides[0])
+                          : copy_.data() + r * length;
     rows_.emplace_back(row, static_cast<std::size_t>(length));
   }
 }
@@ -167,7 +168,8 @@ OutArray<T>::OutArray(std::size_t size) {
     array_ = std::move(array);
     return;
   }
-  const py::object one = py::module_::import("array").attr("array")(arrayCode<T>(), py::make_tuple(0));
+  const py::object one =
+      py::module_::import("array").attr("array")(arrayCode<T>(), py::make_tuple(0));
   array_ = py::reinterpret_steal<py::object>(
       PySequence_Repeat(one.ptr(), static_cast<py::ssize_t>(size)));
   if (!array_) throw py::error_already_set();

@@ -21,7 +21,8 @@ struct Types {
 const Types& types() {
   static const Types loaded = [] {
     const py::module_ module = py::module_::import("exameval._types");
-    return Types{py::object(module.attr("Cost")).release().ptr(), py::object(module.attr("Error")).release().ptr(),
+    return Types{py::object(module.attr("Cost")).release().ptr(),
+                 py::object(module.attr("Error")).release().ptr(),
                  py::object(module.attr("OpenError")).release().ptr(),
                  py::object(module.attr("InputError")).release().ptr()};
   }();
@@ -50,8 +51,8 @@ void registerErrors() {
     try {
       if (thrown) std::rethrow_exception(thrown);
     } catch (const OpenError& error) {
-      raise(types().openError, error.what(), py::dict(py::arg("path") = error.path(),
-                                                      py::arg("status") = error.status()));
+      raise(types().openError, error.what(),
+            py::dict(py::arg("path") = error.path(), py::arg("status") = error.status()));
     } catch (const InputError& error) {
       raise(types().inputError, error.what(),
             py::dict(py::arg("status") = error.status(),

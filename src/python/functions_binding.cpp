@@ -95,7 +95,8 @@ exam 1 to exam_count is unplaced.)");
           py::gil_scoped_release release;
           json = jsonReport(path, static_cast<std::size_t>(top));
         }
-        static const py::handle loads = py::object(py::module_::import("json").attr("loads")).release();
+        static const py::handle loads =
+            py::object(py::module_::import("json").attr("loads")).release();
         return loads(json);
       },
       py::arg("base"), py::arg("top") = 10,

@@ -59,7 +59,8 @@ void penaltiesOf(const Instance& instance, const std::vector<std::span<const Per
 }  // namespace
 
 void bindInstance(py::module_& module) {
-  py::class_<Instance>(module, "Instance", R"(The read-only data of one instance: its period count, exams, student
+  py::class_<Instance>(module, "Instance",
+                       R"(The read-only data of one instance: its period count, exams, student
 records and the conflict list of every exam. Build one with Instance.load or
 Instance.from_text. It may serve many threads and many timetables at once.)")
       .def_static(

@@ -36,8 +36,9 @@ std::unique_ptr<PyTimetable> copyOf(PyTimetable& self) {
 }  // namespace
 
 void bindTimetable(py::module_& module) {
-  py::class_<PyTimetable>(module, "Timetable", py::buffer_protocol(),
-                          R"(A mutable assignment of periods to the exams of one instance, which keeps its
+  py::class_<PyTimetable>(
+      module, "Timetable", py::buffer_protocol(),
+      R"(A mutable assignment of periods to the exams of one instance, which keeps its
 exact cost up to date as exams move.
 
 Timetable(instance, periods) copies the period table (any int32 buffer or
@@ -165,8 +166,7 @@ in periods p and period; exam alone when period is p.)")
             const Lock lock(self.busy);
             return cost(self.timetable.kempeDelta(exam, period));
           },
-          py::arg("exam"), py::arg("period"),
-          "The change of cost that kempe(exam, period) makes.")
+          py::arg("exam"), py::arg("period"), "The change of cost that kempe(exam, period) makes.")
       .def(
           "kempe",
           [](PyTimetable& self, Exam exam, Period period) {
@@ -182,9 +182,8 @@ in periods p and period; exam alone when period is p.)")
             const Int32Vector periodTable(periods, "periods");
             const std::size_t count = examTable.size();
             if (periodTable.size() != count) {
-              throw py::value_error("exams and periods differ in length: " +
-                                    std::to_string(count) + " and " +
-                                    std::to_string(periodTable.size()));
+              throw py::value_error("exams and periods differ in length: " + std::to_string(count) +
+                                    " and " + std::to_string(periodTable.size()));
             }
             OutArray<std::int64_t> clashes(count);
             OutArray<std::int64_t> sums(count);
@@ -211,8 +210,9 @@ ValueError when the lengths differ, IndexError for an exam outside 1 to
 exam_count.)")
       .def("copy", &copyOf, "An independent copy of the timetable.")
       .def("__copy__", &copyOf)
-      .def("__deepcopy__", [](PyTimetable& self, py::handle) { return copyOf(self); },
-           py::arg("memo"))
+      .def(
+          "__deepcopy__", [](PyTimetable& self, py::handle) { return copyOf(self); },
+          py::arg("memo"))
       .def("__repr__", [](PyTimetable& self) {
         const Lock lock(self.busy);
         const Cost c = self.timetable.cost();
