@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -18,6 +19,15 @@ bool isInt32(const py::buffer_info& info) {
     format.remove_prefix(1);
   }
   return info.itemsize == 4 && (format == "i" || format == "l");
+}
+
+// Items read in place must be aligned as int32 (numpy allows unaligned views).
+bool aligned(const char* item) {
+  return std::bit_cast<std::uintptr_t>(item) % alignof(std::int32_t) == 0;
+}
+
+const std::int32_t* int32At(const char* item) {
+  return static_cast<const std::int32_t*>(static_cast<const void*>(item));
 }
 
 std::string typeName(py::handle object) {
@@ -41,9 +51,10 @@ std::optional<py::buffer_info> int32Buffer(py::handle source, const std::string&
   return info;
 }
 
-// Copies a strided int32 row.
+// Copies a strided int32 row (start is null only for an empty buffer).
 void copyRow(const char* start, py::ssize_t length, py::ssize_t stride,
              std::vector<std::int32_t>& out) {
+  if (start == nullptr) return;
   for (py::ssize_t i = 0; i < length; ++i) {
     std::int32_t value = 0;
     std::memcpy(&value, start + i * stride, sizeof value);
@@ -117,8 +128,8 @@ Int32Vector::Int32Vector(py::handle source, const std::string& name)
   const py::ssize_t length = buffer_->shape[0];
   const py::ssize_t stride = buffer_->strides[0];
   const char* start = static_cast<const char*>(buffer_->ptr);
-  if (stride == 4 || length <= 1) {
-    span_ = {reinterpret_cast<const std::int32_t*>(start), static_cast<std::size_t>(length)};
+  if ((stride == 4 || length <= 1) && aligned(start)) {
+    span_ = {int32At(start), static_cast<std::size_t>(length)};
     return;
   }
   copy_.reserve(static_cast<std::size_t>(length));
@@ -145,7 +156,8 @@ Int32Rows::Int32Rows(py::handle source, const std::string& name)
   const py::ssize_t count = buffer_->shape[0];
   const py::ssize_t length = buffer_->shape[1];
   const char* start = static_cast<const char*>(buffer_->ptr);
-  const bool contiguous = buffer_->strides[1] == 4 || length <= 1;
+  const bool contiguous =
+      (buffer_->strides[1] == 4 || length <= 1) && aligned(start) && buffer_->strides[0] % 4 == 0;
   if (!contiguous) {
     copy_.reserve(static_cast<std::size_t>(count * length));
     for (py::ssize_t r = 0; r < count; ++r) {
@@ -153,9 +165,8 @@ Int32Rows::Int32Rows(py::handle source, const std::string& name)
     }
   }
   for (py::ssize_t r = 0; r < count; ++r) {
-    const auto* row = contiguous
-                          ? reinterpret_cast<const std::int32_t*>(start + r * buffer_->strides[0])
-                          : copy_.data() + r * length;
+    const std::int32_t* row =
+        contiguous ? int32At(start + r * buffer_->strides[0]) : copy_.data() + r * length;
     rows_.emplace_back(row, static_cast<std::size_t>(length));
   }
 }

@@ -47,6 +47,8 @@ py::object orNone(bool known, py::object value) {
 
 void registerErrors() {
   (void)types();
+  // pybind11's translator is a function pointer that takes the pointer by value.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   py::register_exception_translator([](std::exception_ptr thrown) {
     try {
       if (thrown) std::rethrow_exception(thrown);
@@ -67,7 +69,8 @@ void registerErrors() {
 py::object costTuple(std::int64_t clashingExams, std::int64_t weightedSum) {
   // As tuple.__new__ builds a tuple subclass, without the named tuple's
   // Python-level __new__: a delta's result costs two small ints and one alloc.
-  auto* type = reinterpret_cast<PyTypeObject*>(types().cost);
+  // A type object is a PyObject: CPython's own cast.
+  auto* type = reinterpret_cast<PyTypeObject*>(types().cost);  // NOLINT(*-reinterpret-cast)
   py::object first = py::reinterpret_steal<py::object>(PyLong_FromLongLong(clashingExams));
   py::object second = py::reinterpret_steal<py::object>(PyLong_FromLongLong(weightedSum));
   py::object cost = py::reinterpret_steal<py::object>(type->tp_alloc(type, 2));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <compare>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -97,7 +98,7 @@ files NAME.RES, NAME.exm and NAME.stu.)")
           "cover every exam.")
       .def(
           "conflicts",
-          [](py::object self, Exam exam) {
+          [](const py::object& self, Exam exam) {
             const auto& instance = self.cast<const Instance&>();
             return py::make_tuple(readOnlyView(instance.conflictExams(exam), self),
                                   toArray(instance.conflictCounts(exam)));
@@ -144,7 +145,7 @@ InputError of the first row that fails, its message prefixed with
           "compare",
           [](const Instance& instance, py::handle a, py::handle b) {
             const auto order = instance.compare(costArgument(a, "a"), costArgument(b, "b"));
-            return order < 0 ? -1 : order > 0 ? 1 : 0;
+            return std::is_lt(order) ? -1 : std::is_gt(order) ? 1 : 0;
           },
           py::arg("a"), py::arg("b"),
           R"(-1, 0 or 1 as the exact penalty that cost (or delta) a stands for is lower

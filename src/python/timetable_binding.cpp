@@ -73,7 +73,7 @@ so memoryview(timetable) and numpy.asarray(timetable) read it in place.)")
           py::arg("exam"), "The period of an exam: -1 for one without, or beyond the table.")
       .def_property_readonly(
           "periods",
-          [](py::object self) -> py::object {
+          [](const py::object& self) -> py::object {
             if (!haveNumpy()) return py::memoryview(self);
             return readOnlyView(self.cast<PyTimetable&>().timetable.periods(), self);
           },
