@@ -152,6 +152,70 @@ EntryTotals scanEntries(const ExamCountList& list, Figures* table, const PackedR
   return {ownSum, ownSame, {clashChange, sumChange}};
 }
 
+// The same pass for a move between two periods of the timetable, where most
+// entries need one look-up: between periods of the timetable the gap rule is
+// symmetric, so a neighbour without a clash before or after sees the exam
+// with the weight the exam sees it, and the weights the exam saw from its old
+// period add up to its kept sum. Only the other entries (a clash, the old or
+// new period, a period outside the timetable) take the full rule.
+template <bool apply>
+EntryTotals scanSymmetric(const ExamCountList& list, Figures* table, const PackedRow& toRow,
+                          const PackedRow& fromRow, Period to, Period from, std::int64_t oldSum,
+                          std::int32_t periodCount) {
+  constexpr int kSlots = PackedRow::kSlots;
+  std::int64_t weights[kSlots];
+  std::int64_t fromWeights[kSlots];
+  for (int k = 0; k < kSlots; ++k) {
+    weights[k] = PackedRow::ownWeight(toRow.values()[k]);
+    fromWeights[k] = PackedRow::ownWeight(fromRow.values()[k]);
+  }
+  const std::int64_t toBase = std::int64_t{to} - kProximityWindow;
+  const std::int64_t fromBase = std::int64_t{from} - kProximityWindow;
+  constexpr std::uint64_t kOutside = kSlots - 1;
+  const ExamNumber* exams = list.exams().data();
+  const std::uint32_t* counts = list.narrowCounts().data();
+  const std::size_t size = list.size();
+  const auto periods = static_cast<std::uint32_t>(periodCount);
+  std::int64_t plainSum = 0;  // count x weight over the entries of one look-up
+  std::int64_t otherSum = 0;  // the same for the others, in the new period
+  std::int64_t otherOld = 0;  // what the others added to the old sum
+  std::int64_t ownSame = 0;
+  Cost otherDelta;
+  for (std::size_t i = 0; i < size; ++i) {
+    Figures& other = table[exams[i]];
+    const std::int64_t count = counts[i];
+    const Period period = other.period;
+    const std::uint64_t toSlot =
+        std::min(static_cast<std::uint64_t>(std::int64_t{period} - toBase), kOutside);
+    // An entry in the old period clashed with the exam: it has clashes.
+    const bool plain =
+        (other.clashes == 0) & (period != to) & (static_cast<std::uint32_t>(period) < periods);
+    if (plain) [[likely]] {
+      plainSum += count * weights[toSlot];
+      if constexpr (apply) {
+        const std::uint64_t fromSlot =
+            std::min(static_cast<std::uint64_t>(std::int64_t{period} - fromBase), kOutside);
+        other.sum += count * (weights[toSlot] - fromWeights[fromSlot]);
+      }
+      continue;
+    }
+    const std::int64_t toValue = toRow.at(to, period);
+    const std::int64_t fromValue = fromRow.at(from, period);
+    otherSum += count * PackedRow::ownWeight(toValue);
+    otherOld += count * PackedRow::ownWeight(fromValue);
+    ownSame += PackedRow::same(toValue);
+    const NeighbourChange change = neighbourChange(other, count, toValue, fromValue);
+    otherDelta += change.delta;
+    if constexpr (apply) {
+      other.sum = change.sumAfter;
+      other.clashes = change.clashesAfter;
+    }
+  }
+  // The plain entries' old weights are what the old sum holds besides the others'.
+  const std::int64_t plainChange = plainSum - (oldSum - otherOld);
+  return {plainSum + otherSum, ownSame, otherDelta + Cost{0, plainChange}};
+}
+
 }  // namespace
 
 template <bool apply>
@@ -167,9 +231,13 @@ Cost Timetable::State::moveCost(Exam exam, Period to) {
   Figures* const table = figures.data();
   // Every entry counts as a neighbour's; the entry by which the exam meets
   // itself is put right after, which keeps the loop free of that test.
-  const EntryTotals totals = list.hasWideCounts()
-                                 ? scanEntries<apply, true>(list, table, toRow, fromRow, to, from)
-                                 : scanEntries<apply, false>(list, table, toRow, fromRow, to, from);
+  const std::int32_t periodCount = evaluator->periodCount();
+  const bool inside = from >= 0 && from < periodCount && to >= 0 && to < periodCount;
+  const EntryTotals totals =
+      list.hasWideCounts() ? scanEntries<apply, true>(list, table, toRow, fromRow, to, from)
+      : inside && before.clashes < kNotEvaluated
+          ? scanSymmetric<apply>(list, table, toRow, fromRow, to, from, before.sum, periodCount)
+          : scanEntries<apply, false>(list, table, toRow, fromRow, to, from);
   std::int64_t ownSum = totals.ownSum;
   std::int64_t ownSame = totals.ownSame;
   Cost delta = totals.delta;
