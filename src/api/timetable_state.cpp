@@ -20,8 +20,8 @@ Cost contribution(std::int32_t clashes, std::int64_t sum) {
 
 // The change of a neighbour's share when its figures change by one entry.
 struct NeighbourChange {
-  std::int64_t sumAfter;
-  std::int32_t clashesAfter;
+  std::int64_t sumAfter = 0;
+  std::int32_t clashesAfter = 0;
   Cost delta;
 };
 
@@ -224,7 +224,8 @@ Cost Timetable::State::moveCost(Exam exam, Period to) {
   const Figures before = figures[index];
   const Period from = before.period;
   if (from == to) return {};
-  PackedRow spareTo, spareFrom;
+  PackedRow spareTo;
+  PackedRow spareFrom;
   const PackedRow& toRow = rowOf(to, spareTo);
   const PackedRow& fromRow = rowOf(from, spareFrom);
   const ExamCountList& list = evaluator->conflictList(exam);
@@ -295,7 +296,8 @@ Cost Timetable::State::setCost(std::span<const Exam> set) const {
     const auto index = static_cast<std::size_t>(exam);
     const Period from = periods[index];
     const Period to = target[index];
-    PackedRow spareTo, spareFrom;
+    PackedRow spareTo;
+    PackedRow spareFrom;
     const PackedRow& toRow = rowOf(to, spareTo);
     const PackedRow& fromRow = rowOf(from, spareFrom);
     const ExamCountList& list = evaluator->conflictList(exam);

@@ -35,9 +35,9 @@ struct Timetable::State {
   }
   void requireMovable(Exam exam) const;
 
-  // The change of moving exam to target; with apply, also makes the move.
+  // The change of moving exam to period `to`; with apply, also makes the move.
   template <bool apply>
-  Cost moveCost(Exam exam, Period target);
+  Cost moveCost(Exam exam, Period to);
 
   // The change of moving every exam of set at once to its period in target.
   Cost setCost(std::span<const Exam> set) const;
