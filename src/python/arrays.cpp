@@ -201,13 +201,10 @@ py::object toArray(std::vector<T>&& values) {
     std::copy(values.begin(), values.end(), out.data());
     return out.release();
   }
-  auto owned = std::make_unique<std::vector<T>>(std::move(values));
-  const auto size = static_cast<py::ssize_t>(owned->size());
-  T* data = owned->data();
-  py::capsule owner(owned.get(), [](void* vector) {
-    std::unique_ptr<std::vector<T>>(static_cast<std::vector<T>*>(vector));
-  });
-  (void)owned.release();  // the capsule owns it now
+  // Moving the vector into the capsule keeps its elements where they are.
+  const auto size = static_cast<py::ssize_t>(values.size());
+  const T* data = values.data();
+  const py::capsule owner = ownerOf(std::move(values));
   return py::array_t<T>(size, data, owner);
 }
 

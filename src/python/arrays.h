@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace exameval::python {
@@ -67,6 +69,15 @@ class OutArray {
 // The values as an array: numpy takes the vector over without a copy.
 template <class T>
 py::object toArray(std::vector<T>&& values);
+
+// A capsule that owns value: the base of a view into memory that value keeps alive.
+template <class T>
+py::capsule ownerOf(T value) {
+  auto owned = std::make_unique<T>(std::move(value));
+  py::capsule capsule(owned.get(), [](void* held) { std::unique_ptr<T>(static_cast<T*>(held)); });
+  (void)owned.release();  // the capsule owns it now
+  return capsule;
+}
 
 // A read-only numpy view of memory that owner keeps alive, or a copy where
 // numpy is missing.

@@ -9,6 +9,7 @@
 #include "explain/report_input.h"
 #include "python/arrays.h"
 #include "python/bindings.h"
+#include "python/signatures.h"
 
 namespace exameval::python {
 
@@ -32,23 +33,12 @@ std::string jsonReport(const std::string& base, std::size_t top) {
 
 }  // namespace
 
-std::string pathArgument(py::handle path) {
-  // Kept for the process: a static py::object would outlive the interpreter.
-  static const py::handle fspath = py::object(py::module_::import("os").attr("fspath")).release();
-  const py::object text = fspath(path);
-  if (!PyUnicode_Check(text.ptr())) {
-    throw py::type_error("expected a path as str or os.PathLike[str], found bytes");
-  }
-  return text.cast<std::string>();
-}
-
 void bindFunctions(py::module_& module) {
   module.def(
       "evaluate",
-      [](py::handle base) {
-        const std::string path = pathArgument(base);
+      [](const PathArgument& base) {
         py::gil_scoped_release release;
-        return evaluateBase(path);
+        return evaluateBase(base.text);
       },
       py::arg("base"),
       R"(The penalty that `exameval BASE` prints, as the double it prints: reads
@@ -56,10 +46,9 @@ BASE.RES, BASE.exm, BASE.stu and BASE.sol in exameval's order. Raises
 OpenError and InputError with exameval's message and status.)");
   module.def(
       "penalty_text",
-      [](py::handle base) {
-        const std::string path = pathArgument(base);
+      [](const PathArgument& base) {
         py::gil_scoped_release release;
-        return formatPenalty(evaluateBase(path));
+        return formatPenalty(evaluateBase(base.text));
       },
       py::arg("base"),
       R"(The digits that `exameval BASE` prints after 'penalty for the input
@@ -69,14 +58,13 @@ timetable: ' ('5.333333'). Raises as evaluate does.)");
 digits, then to 6 decimals, each halfway case up.)");
   module.def(
       "read_solution",
-      [](const Instance& instance, py::handle path) {
-        const std::string file = pathArgument(path);
+      [](const Instance& instance, const PathArgument& path) {
         std::vector<Period> periods;
         {
           py::gil_scoped_release release;
-          periods = readSolution(instance, file);
+          periods = readSolution(instance, path.text);
         }
-        return toArray(std::move(periods));
+        return ArrayResult{toArray(std::move(periods))};
       },
       py::arg("instance"), py::arg("path"),
       R"(The period table that exameval takes from a solution file (int32, indexed by
@@ -85,19 +73,18 @@ InputError (status 2) for a malformed pair and InputError (status 3) when an
 exam 1 to exam_count is unplaced.)");
   module.def(
       "report",
-      [](py::handle base, std::int64_t top) {
+      [](const PathArgument& base, std::int64_t top) {
         if (top < 0 || top > kMaxExamNumber) {
           throw py::value_error("top must be from 0 to " + std::to_string(kMaxExamNumber));
         }
-        const std::string path = pathArgument(base);
         std::string json;
         {
           py::gil_scoped_release release;
-          json = jsonReport(path, static_cast<std::size_t>(top));
+          json = jsonReport(base.text, static_cast<std::size_t>(top));
         }
         static const py::handle loads =
             py::object(py::module_::import("json").attr("loads")).release();
-        return loads(json);
+        return py::dict(loads(json));
       },
       py::arg("base"), py::arg("top") = 10,
       R"(The report of `exameval-report BASE --json --top TOP` as a dict: the same
@@ -108,3 +95,19 @@ OpenError and InputError as the command reports the files.)");
 }
 
 }  // namespace exameval::python
+
+namespace pybind11::detail {
+
+bool type_caster<exameval::python::PathArgument>::load(handle source, bool /*convert*/) {
+  // Kept for the process: a static py::object would outlive the interpreter.
+  static const handle fspath = object(module_::import("os").attr("fspath")).release();
+  const object text = reinterpret_steal<object>(PyObject_CallOneArg(fspath.ptr(), source.ptr()));
+  if (!text || !PyUnicode_Check(text.ptr())) {
+    PyErr_Clear();
+    return false;
+  }
+  value.text = text.cast<std::string>();
+  return true;
+}
+
+}  // namespace pybind11::detail

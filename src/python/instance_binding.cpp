@@ -12,12 +12,14 @@
 #include "exameval/exameval.hpp"
 #include "python/arrays.h"
 #include "python/bindings.h"
+#include "python/signatures.h"
 
 namespace exameval::python {
 
 namespace {
 
-Cost costArgument(py::handle value, const char* name) {
+Cost costOf(const CostArgument& argument, const char* name) {
+  const py::handle value = argument.object;
   if (!PySequence_Check(value.ptr()) || PySequence_Size(value.ptr()) != 2) {
     PyErr_Clear();
     throw py::type_error(std::string(name) + ": expected a Cost (clashing_exams, weighted_sum)");
@@ -60,16 +62,19 @@ void penaltiesOf(const Instance& instance, const std::vector<std::span<const Per
 }  // namespace
 
 void bindInstance(py::module_& module) {
-  py::class_<Instance>(module, "Instance",
-                       R"(The read-only data of one instance: its period count, exams, student
+  py::class_<Instance> instanceClass(
+      module, "Instance",
+      R"(The read-only data of one instance: its period count, exams, student
 records and the conflict list of every exam. Build one with Instance.load or
-Instance.from_text. It may serve many threads and many timetables at once.)")
+Instance.from_text. It may serve many threads and many timetables at once.)");
+  // Signatures then name the class as it is imported.
+  instanceClass.attr("__module__") = "exameval";
+  instanceClass
       .def_static(
           "load",
-          [](py::handle base) {
-            const std::string path = pathArgument(base);
+          [](const PathArgument& base) {
             py::gil_scoped_release release;
-            return Instance::load(path);
+            return Instance::load(base.text);
           },
           py::arg("base"),
           R"(Reads BASE.RES, BASE.exm and BASE.stu as the exameval command reads them
@@ -98,10 +103,10 @@ files NAME.RES, NAME.exm and NAME.stu.)")
           "cover every exam.")
       .def(
           "conflicts",
-          [](const py::object& self, Exam exam) {
-            const auto& instance = self.cast<const Instance&>();
-            return py::make_tuple(readOnlyView(instance.conflictExams(exam), self),
-                                  toArray(instance.conflictCounts(exam)));
+          [](const Instance& instance, Exam exam) {
+            return std::pair(
+                ArrayResult{readOnlyView(instance.conflictExams(exam), ownerOf(instance))},
+                ArrayResult{toArray(instance.conflictCounts(exam))});
           },
           py::arg("exam"),
           R"(The conflict list of an exam as (exams, counts): the exams that share
@@ -111,8 +116,8 @@ enrolments of one record they share (int64). Empty for an exam outside 0 to
 exam_limit - 1.)")
       .def(
           "penalty",
-          [](const Instance& instance, py::handle periods) {
-            const Int32Vector table(periods, "periods");
+          [](const Instance& instance, const TableArgument& periods) {
+            const Int32Vector table(periods.object, "periods");
             py::gil_scoped_release release;
             return instance.penalty(table.span());
           },
@@ -123,8 +128,8 @@ exams beyond its end are unplaced). Raises InputError (status 3) when an exam 1
 to exam_count has no period.)")
       .def(
           "penalties",
-          [](const Instance& instance, py::handle solutions, unsigned threads) {
-            const Int32Rows rows(solutions, "solutions");
+          [](const Instance& instance, const TablesArgument& solutions, unsigned threads) {
+            const Int32Rows rows(solutions.object, "solutions");
             OutArray<double> out(rows.rows().size());
             {
               py::gil_scoped_release release;
@@ -133,7 +138,7 @@ to exam_count has no period.)")
                   std::clamp<std::size_t>(count, 1, std::max<std::size_t>(rows.rows().size(), 1)));
               penaltiesOf(instance, rows.rows(), out.data(), count);
             }
-            return out.release();
+            return ArrayResult{out.release()};
           },
           py::arg("solutions"), py::arg("threads") = 0,
           R"(The penalty of each row of a 2-D int32 array (one period table a row), or of
@@ -143,8 +148,8 @@ InputError of the first row that fails, its message prefixed with
 'solutions[ROW]: '.)")
       .def(
           "compare",
-          [](const Instance& instance, py::handle a, py::handle b) {
-            const auto order = instance.compare(costArgument(a, "a"), costArgument(b, "b"));
+          [](const Instance& instance, const CostArgument& a, const CostArgument& b) {
+            const auto order = instance.compare(costOf(a, "a"), costOf(b, "b"));
             return std::is_lt(order) ? -1 : std::is_gt(order) ? 1 : 0;
           },
           py::arg("a"), py::arg("b"),

@@ -9,6 +9,7 @@
 #include "python/arrays.h"
 #include "python/bindings.h"
 #include "python/errors.h"
+#include "python/signatures.h"
 
 namespace exameval::python {
 
@@ -36,7 +37,7 @@ std::unique_ptr<PyTimetable> copyOf(PyTimetable& self) {
 }  // namespace
 
 void bindTimetable(py::module_& module) {
-  py::class_<PyTimetable>(
+  py::class_<PyTimetable> timetableClass(
       module, "Timetable", py::buffer_protocol(),
       R"(A mutable assignment of periods to the exams of one instance, which keeps its
 exact cost up to date as exams move.
@@ -49,9 +50,11 @@ applying the move changes cost by exactly the Cost returned. A move of an exam
 outside 1 to exam_count raises IndexError.
 
 The timetable exposes its table through the buffer protocol (read-only int32),
-so memoryview(timetable) and numpy.asarray(timetable) read it in place.)")
-      .def(py::init([](const Instance& instance, py::handle periods) {
-             const Int32Vector table(periods, "periods");
+so memoryview(timetable) and numpy.asarray(timetable) read it in place.)");
+  timetableClass.attr("__module__") = "exameval";
+  timetableClass
+      .def(py::init([](const Instance& instance, const TableArgument& periods) {
+             const Int32Vector table(periods.object, "periods");
              std::vector<Period> copy(table.span().begin(), table.span().end());
              py::gil_scoped_release release;
              return std::make_unique<PyTimetable>(Timetable(instance, std::move(copy)));
@@ -73,9 +76,9 @@ so memoryview(timetable) and numpy.asarray(timetable) read it in place.)")
           py::arg("exam"), "The period of an exam: -1 for one without, or beyond the table.")
       .def_property_readonly(
           "periods",
-          [](const py::object& self) -> py::object {
-            if (!haveNumpy()) return py::memoryview(self);
-            return readOnlyView(self.cast<PyTimetable&>().timetable.periods(), self);
+          [](const py::object& self) {
+            if (!haveNumpy()) return ArrayResult{py::memoryview(self)};
+            return ArrayResult{readOnlyView(self.cast<PyTimetable&>().timetable.periods(), self)};
           },
           R"(The whole table, indexed by exam number (at least instance.exam_limit
 entries): a read-only numpy view of the timetable's own table (a read-only
@@ -112,11 +115,10 @@ InputError (status 3) while exams are unplaced.)")
           "The penalty's digits as exameval prints them ('5.333333').")
       .def(
           "write",
-          [](PyTimetable& self, py::handle path) {
-            const std::string file = pathArgument(path);
+          [](PyTimetable& self, const PathArgument& path) {
             py::gil_scoped_release release;
             const Lock lock(self.busy);
-            self.timetable.write(file);
+            self.timetable.write(path.text);
           },
           py::arg("path"),
           R"(Writes the pairs EXAM PERIOD of exams 1 to exam_count: a solution file that
@@ -177,9 +179,9 @@ in periods p and period; exam alone when period is p.)")
           "Exchanges p (the exam's period) and period for every exam of its Kempe chain.")
       .def(
           "move_deltas",
-          [](PyTimetable& self, py::handle exams, py::handle periods) {
-            const Int32Vector examTable(exams, "exams");
-            const Int32Vector periodTable(periods, "periods");
+          [](PyTimetable& self, const TableArgument& exams, const TableArgument& periods) {
+            const Int32Vector examTable(exams.object, "exams");
+            const Int32Vector periodTable(periods.object, "periods");
             const std::size_t count = examTable.size();
             if (periodTable.size() != count) {
               throw py::value_error("exams and periods differ in length: " + std::to_string(count) +
@@ -200,7 +202,7 @@ in periods p and period; exam alone when period is p.)")
                 sumOut[i] = delta.weightedSum;
               }
             }
-            return py::make_tuple(clashes.release(), sums.release());
+            return std::pair(ArrayResult{clashes.release()}, ArrayResult{sums.release()});
           },
           py::arg("exams"), py::arg("periods"),
           R"(The deltas of many candidate moves in one call, without the GIL: move i puts
