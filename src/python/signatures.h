@@ -73,7 +73,7 @@ struct type_caster<exameval::python::PathArgument> {
 template <>
 struct type_caster<exameval::python::ArrayResult> {
   PYBIND11_TYPE_CASTER(exameval::python::ArrayResult, const_name("numpy.ndarray | array.array"));
-  bool load(handle /*source*/, bool /*convert*/) { return false; }
+  static bool load(handle /*source*/, bool /*convert*/) { return false; }
   static handle cast(exameval::python::ArrayResult result, return_value_policy /*policy*/,
                      handle /*parent*/) {
     return result.object.release();

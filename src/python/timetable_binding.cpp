@@ -2,28 +2,19 @@
 // deltas of every move, and many candidate moves in one call.
 #include <pybind11/stl.h>
 
-#include <mutex>
 #include <vector>
 
 #include "exameval/exameval.hpp"
 #include "python/arrays.h"
 #include "python/bindings.h"
 #include "python/errors.h"
+#include "python/fast_calls.h"
+#include "python/py_timetable.h"
 #include "python/signatures.h"
 
 namespace exameval::python {
 
 namespace {
-
-// The Timetable and the lock that move_deltas holds while it runs without the
-// GIL: any other call on the same timetable waits for it.
-struct PyTimetable {
-  explicit PyTimetable(Timetable t) : timetable(std::move(t)) {}
-  Timetable timetable;
-  std::mutex busy;
-};
-
-using Lock = std::lock_guard<std::mutex>;
 
 py::object cost(const Cost& c) {
   return costTuple(c.clashingExams, c.weightedSum);
@@ -125,26 +116,12 @@ InputError (status 3) while exams are unplaced.)")
 exameval reads back to the same penalty. Raises Error (status 4) when the file
 cannot be written.)")
       .def(
-          "move_delta",
-          [](PyTimetable& self, Exam exam, Period period) {
-            const Lock lock(self.busy);
-            return cost(self.timetable.moveDelta(exam, period));
-          },
-          py::arg("exam"), py::arg("period"), "The change of cost that move(exam, period) makes.")
-      .def(
           "move",
           [](PyTimetable& self, Exam exam, Period period) {
             const Lock lock(self.busy);
             self.timetable.move(exam, period);
           },
           py::arg("exam"), py::arg("period"), "Puts exam into period.")
-      .def(
-          "swap_delta",
-          [](PyTimetable& self, Exam first, Exam second) {
-            const Lock lock(self.busy);
-            return cost(self.timetable.swapDelta(first, second));
-          },
-          py::arg("first"), py::arg("second"), "The change of cost that swap(first, second) makes.")
       .def(
           "swap",
           [](PyTimetable& self, Exam first, Exam second) {
@@ -162,13 +139,6 @@ cannot be written.)")
           R"(The Kempe chain of exam towards period, ascending: starting from exam in its
 period p, the exams 1 to exam_count reached through conflicts among the exams
 in periods p and period; exam alone when period is p.)")
-      .def(
-          "kempe_delta",
-          [](PyTimetable& self, Exam exam, Period period) {
-            const Lock lock(self.busy);
-            return cost(self.timetable.kempeDelta(exam, period));
-          },
-          py::arg("exam"), py::arg("period"), "The change of cost that kempe(exam, period) makes.")
       .def(
           "kempe",
           [](PyTimetable& self, Exam exam, Period period) {
@@ -222,6 +192,7 @@ exam_count.)")
                std::to_string(c.weightedSum) + "), " +
                std::to_string(self.timetable.unplacedCount()) + " unplaced>";
       });
+  addFastDeltas(timetableClass);
 }
 
 }  // namespace exameval::python

@@ -123,3 +123,28 @@ def test_a_timetable_shared_by_threads_stays_exact(rng):
     for thread in scanners:
         thread.join()
     assert timetable.cost == fresh_cost(instance, timetable.periods)
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda t: t.move_delta(2), "takes 2 arguments"),
+    (lambda t: t.swap_delta(1, 2, 3), "takes 2 arguments"),
+    (lambda t: t.kempe_delta(2, 3.0), "period must be an int of 32 bits"),
+    (lambda t: t.move_delta("2", 3), "exam must be an int of 32 bits"),
+    (lambda t: t.move_delta(2, 2**31), "period must be an int of 32 bits"),
+    (lambda t: t.move_delta(2, exam=3), "unexpected or repeated argument 'exam'"),
+    (lambda t: t.swap_delta(1, other=2), "unexpected or repeated argument 'other'"),
+])
+def test_delta_arguments_are_checked(call, error):
+    timetable = exameval.Timetable(exameval.Instance.load(str(EXAMPLES / "t1")), [-1, 0, 1, 4])
+    with pytest.raises(TypeError, match=error):
+        call(timetable)
+
+
+def test_delta_arguments_by_name_and_as_numpy_ints():
+    timetable = exameval.Timetable(exameval.Instance.load(str(EXAMPLES / "t1")), [-1, 0, 1, 4])
+    expected = timetable.move_delta(2, 3)
+    assert expected == exameval.Cost(0, -24)
+    assert timetable.move_delta(period=3, exam=2) == expected
+    assert timetable.move_delta(np.int32(2), np.int64(3)) == expected
+    assert timetable.swap_delta(first=1, second=3) == timetable.swap_delta(1, 3)
+    assert timetable.kempe_delta(1, period=3) == timetable.kempe_delta(1, 3)
