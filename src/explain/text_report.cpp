@@ -122,7 +122,7 @@ void writeFeasibility(const Report& r, std::ostream& out) {
   t.addRow({"feasible", s.feasible() ? "yes" : "no",
             s.feasible() ? "every exam placed in a period of the timetable, no clash"
                          : plural(s.hardViolations(), "hard violation", "hard violations") +
-                               " (unplaced + clashing pairs + out of range)"});
+                               ": the sum of the next three rows"});
   t.addRow({"unplaced exams", str(s.unplaced.size()), ""});
   t.addRow({"clashing pairs", str(s.clashes.size()),
             "records affected " + str(r.records.withClashes) + ", exams with a clash " +

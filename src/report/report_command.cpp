@@ -42,7 +42,7 @@ constexpr const char* kFooter =
     "  10  BASE.RES or BASE.sol cannot be opened (or the list of solutions)\n"
     "  1   BASE.exm or BASE.stu cannot be opened\n"
     "  2   a file holds something malformed, a solution of a batch could not be\n"
-    "      scored, or the command line is wrong\n"
+    "      scored, a batch has no file to score, or the command line is wrong\n"
     "  3   exams are left without a period (in any solution of a batch)\n"
     "  4   output cannot be written, or memory ran out\n";
 
