@@ -487,9 +487,9 @@ TEST(ReportCli, OptionsHelpAndVersion) {
 
   const RunResult help = runReport({"--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
-  for (const char* word : {"--json", "--top", "--records", "--solutions", "--solutions-from",
-                           "--jobs", "--sort", "--best-known", "Exit status",
-                           "fewer hard violations first", "then the lower soft cost"}) {
+  for (const char* word :
+       {"--json", "--top", "--records", "--solutions", "--solutions-from", "--jobs", "--sort",
+        "--best-known", "Exit status", "fewer hard violations first", "then the lower soft cost"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(runReport({"--version"}, dir.path()).out, "exameval-report 1.1.0\n");
