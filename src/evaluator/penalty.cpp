@@ -128,11 +128,7 @@ constexpr std::size_t kEntriesPerThread = std::size_t{1} << 16;
 }  // namespace
 
 double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> given) {
-  std::size_t entries = 0;
-  for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
-    entries += evaluator.conflictList(exam).size();
-  }
-  return penaltyFor(evaluator, given, threadsFor(entries, kEntriesPerThread, evaluationThreads()));
+  return penaltyFor(evaluator, given, 1);
 }
 
 double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> given,
@@ -184,7 +180,10 @@ double TimetableEvaluator::streamPenalty(Workers& workers, unsigned threads) con
 }
 
 double TimetableEvaluator::computePenalty() const {
-  return penaltyFor(*this, periodTable_);
+  std::size_t entries = 0;
+  for (ExamNumber exam = 1; exam <= examCount_; ++exam) entries += conflictList(exam).size();
+  return penaltyFor(*this, periodTable_,
+                    threadsFor(entries, kEntriesPerThread, evaluationThreads()));
 }
 
 double TimetableEvaluator::examPenalty(Period period, ExamNumber exam) const {

@@ -50,7 +50,8 @@ class TimetableEvaluator {
   void readSolution(const FileContent& file);
 
   // The total penalty, or kClashPenalty when an exam among 1 to examCount has
-  // no period (run reports those as an error before it gets here).
+  // no period (run reports those as an error before it gets here); on
+  // evaluationThreads() threads, but one for a small graph.
   double computePenalty() const;
   // The same from the roster and the period table, building every exam's list
   // on up to `threads` threads and dropping it once the exam's share is known:
@@ -136,10 +137,10 @@ std::vector<Period> readPeriods(const FileContent& file, std::int32_t examCount,
 // The penalty of the evaluator's instance under another period table (one
 // period per exam number; numbers beyond its end count as unplaced), exactly
 // as computePenalty would give it. With readPeriods, this scores several
-// solutions of one instance, also from several threads at once. The exams'
-// shares are computed on up to `threads` threads (when not given,
-// evaluationThreads(), but one for a small graph) and added in ascending exam
-// order, so the result is the same at any thread count.
+// solutions of one instance, also from several threads at once: it runs on the
+// calling thread. With `threads`, the exams' shares are computed on that many
+// threads and added in ascending exam order, so the result is the same at any
+// thread count.
 double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> given);
 double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> given,
                   unsigned threads);

@@ -135,8 +135,7 @@ BatchRow BatchScorer::score(const std::string& path, std::vector<Period>& table)
     const std::vector<Period> periods = readPeriods(file, evaluator_.examCount());
     countFigures(periods, table, row);
     if (row.unplaced == 0) {
-      // One thread per solution: the batch runs solutions side by side.
-      row.penalty = penaltyFor(evaluator_, periods, 1);
+      row.penalty = penaltyFor(evaluator_, periods);
     } else {
       evaluator_.requireAllPlaced(file, periods);
     }
