@@ -1,11 +1,12 @@
 #include "main/exameval_command.h"
 
-#include <string>
 #include <string_view>
 
 #include "cli/command_failures.h"
 #include "evaluator/errors.h"
-#include "exameval/exameval.hpp"
+#include "evaluator/fixed_format.h"
+#include "evaluator/input_source.h"
+#include "evaluator/timetable_evaluator.h"
 
 namespace exameval {
 
@@ -30,12 +31,14 @@ constexpr std::string_view kHelp =
     "  3   the solution leaves an exam without a period\n"
     "  4   standard output cannot be written, or memory ran out\n";
 
+// One timetable needs no graph: the evaluator's run takes each exam's share as
+// its list is built and keeps none of them (an Instance keeps every list, for
+// the many timetables it serves), which bounds the memory by the input's size.
 int evaluate(const char* baseName, std::ostream& out, std::ostream& err) {
   return runReportingFailures("exameval", out, err, [&] {
-    const std::string base(baseName);
-    const Instance instance = Instance::load(base);
-    const double penalty = instance.penalty(readSolution(instance, base + ".sol"));
-    out << "penalty for the input timetable: " << formatPenalty(penalty) << '\n';
+    TimetableEvaluator evaluator;
+    const double penalty = evaluator.run(InputSource(baseName));
+    out << "penalty for the input timetable: " << formatFixed6(penalty) << '\n';
     return kStatusOk;
   });
 }
