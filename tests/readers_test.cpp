@@ -193,16 +193,15 @@ TEST(EnrolmentFile, PiecesReadOnSeveralThreadsGiveTheRosterOfOneReading) {
     } catch (const InputError&) {
     }
     for (const auto& workers : teams) {
-      StudentRoster pieces;
-      const std::optional<ExamNumber> largest =
-          readEnrolmentsInPieces(file, *workers, workers->count(), pieces);
-      if (!largest) continue;  // read again in one go
+      EnrolmentPieces pieces;
+      if (!pieces.read(file, *workers, workers->count())) continue;  // read again in one go
       // Pieces read without error only where the whole file reads so.
       ASSERT_TRUE(wholeLargest) << "round " << round << ", threads " << workers->count();
-      ASSERT_EQ(*largest, *wholeLargest) << "round " << round;
-      ASSERT_EQ(shapeOf(pieces), shapeOf(whole))
+      StudentRoster joined;
+      ASSERT_EQ(pieces.join(joined, *workers), *wholeLargest) << "round " << round;
+      ASSERT_EQ(shapeOf(joined), shapeOf(whole))
           << "round " << round << ", threads " << workers->count();
-      ASSERT_EQ(pieces.enrolmentCount(), whole.enrolmentCount());
+      ASSERT_EQ(joined.enrolmentCount(), whole.enrolmentCount());
     }
   }
 }

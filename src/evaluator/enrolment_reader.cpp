@@ -2,15 +2,13 @@
 // run of consecutive pairs with the same identifier.
 //
 // A large file is read in pieces on several threads. Each piece starts after a
-// line end, as if the file began there; a piece's first record continues the
-// last record before it when both have the same identifier. This is exactly
-// the reading of the whole file whenever every piece holds whole pairs, which
-// is what reading it without error shows (a piece that ends on a lone
-// identifier fails on its missing exam). When any piece fails, the file is read
-// again in one go, which finds the error that comes first and names its line.
-// The pieces are read twice: once to count what each holds, which sizes the
-// roster and says where each piece goes in it, then to write there, so that no
-// record is copied and no memory is taken twice.
+// line end, as if the file began there, and gets its own roster; the rosters
+// are then joined, a piece's first record continuing the last record before it
+// when both have the same identifier. This is exactly the reading of the whole
+// file whenever every piece holds whole pairs, which is what reading it without
+// error shows (a piece that ends on a lone identifier fails on its missing
+// exam). When any piece fails, the file is read again in one go, which finds
+// the error that comes first and names its line.
 #include "evaluator/enrolment_reader.h"
 
 #include <algorithm>
@@ -111,38 +109,6 @@ class Appender {
   StudentRoster& roster_;
 };
 
-// What a piece holds, counted.
-class Counter {
- public:
-  explicit Counter(StudentRoster::Piece& piece) : piece_(piece) {}
-  std::size_t enrolments() const { return piece_.enrolments; }
-  std::size_t identifierBytes() const { return piece_.identifierBytes; }
-  void newRecord(std::string_view identifier, ExamNumber /*exam*/) {
-    if (piece_.records++ == 0) piece_.firstIdentifierBytes = identifier.size();
-    piece_.identifierBytes += identifier.size();
-    ++piece_.enrolments;
-  }
-  void sameRecord(ExamNumber /*exam*/) { ++piece_.enrolments; }
-
- private:
-  StudentRoster::Piece& piece_;
-};
-
-// A piece written into its place; its limits were checked as it was counted.
-class Writer {
- public:
-  explicit Writer(StudentRoster::PieceWriter& writer) : writer_(writer) {}
-  static std::size_t enrolments() { return 0; }
-  static std::size_t identifierBytes() { return 0; }
-  void newRecord(std::string_view identifier, ExamNumber exam) {
-    writer_.newRecord(identifier, exam);
-  }
-  void sameRecord(ExamNumber exam) { writer_.sameRecord(exam); }
-
- private:
-  StudentRoster::PieceWriter& writer_;
-};
-
 // The text cut after line ends into about `count` pieces of equal size.
 std::vector<std::string_view> cutAfterLineEnds(std::string_view text, unsigned count) {
   std::vector<std::string_view> pieces;
@@ -169,51 +135,64 @@ unsigned readerThreads(std::size_t bytes) {
 
 }  // namespace
 
-std::optional<ExamNumber> readEnrolmentsInPieces(const FileContent& file, Workers& workers,
-                                                 unsigned pieces, StudentRoster& roster) {
+bool EnrolmentPieces::read(const FileContent& file, Workers& workers, unsigned pieces) {
   const std::string_view text = file.text();
   const char* fileEnd = text.data() + text.size();
-  const std::vector<std::string_view> texts = cutAfterLineEnds(text, pieces);
-  std::vector<StudentRoster::Piece> counts(texts.size());
-  std::vector<PairsRead> reads(texts.size());
-  std::vector<char> failed(texts.size(), 0);
-  TaskCounter counting(texts.size());
+  pieces_.clear();
+  parts_.clear();
+  for (const std::string_view piece : cutAfterLineEnds(text, pieces)) {
+    pieces_.push_back({piece, std::make_unique<StudentRoster>(), 0});
+  }
+  std::vector<PairsRead> reads(pieces_.size());
+  std::vector<char> failed(pieces_.size(), 0);
+  TaskCounter tasks(pieces_.size());
   workers.run(
       [&](unsigned /*worker*/) {
-        for (std::size_t p = 0; counting.next(p);) {
+        for (std::size_t p = 0; tasks.next(p);) {
+          StudentRoster& roster = *pieces_[p].roster;
+          // Half of what the piece could hold: most files never need more, and
+          // the many rosters would otherwise clear a huge page each to little use.
+          const std::size_t pairs = pieces_[p].text.size() / 8 + 1;
+          roster.reserve(pairs, pairs, pieces_[p].text.size() / 4 + 1);
+          Appender appender(roster);
           try {
-            Counter counter(counts[p]);
-            reads[p] = readPairs(texts[p], file.name(), fileEnd, counter);
+            reads[p] = readPairs(pieces_[p].text, file.name(), fileEnd, appender);
           } catch (const InputError&) {
             failed[p] = 1;
           }
         }
       },
       pieces);
-  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
-  // A piece that starts with the identifier that the last one before it ended
-  // with continues that record.
-  std::string_view previous;
-  bool any = false;
-  ExamNumber largest = 0;
-  for (std::size_t p = 0; p < texts.size(); ++p) {
-    largest = std::max(largest, reads[p].largest);
-    if (counts[p].records == 0) continue;
-    counts[p].continuesPrevious = any && sameBytes(reads[p].first, previous, fileEnd);
-    previous = reads[p].last;
-    any = true;
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) {
+    pieces_.clear();  // before the file is read again
+    return false;
   }
-  const std::vector<StudentRoster::PieceStart> starts = roster.layOut(counts);
-  TaskCounter writing(texts.size());
+  // Where a piece starts with the identifier that the last one before it ended
+  // with, its first record is the rest of that one.
+  std::string_view previous;
+  for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    pieces_[p].largest = reads[p].largest;
+    if (pieces_[p].roster->size() == 0) continue;
+    const bool continues = !parts_.empty() && sameBytes(reads[p].first, previous, fileEnd);
+    if (continues) parts_.back().continuedByNext = true;
+    parts_.push_back({pieces_[p].roster.get(), continues, false});
+    previous = reads[p].last;
+  }
+  return true;
+}
+
+ExamNumber EnrolmentPieces::join(StudentRoster& roster, Workers& workers) {
+  roster.planJoin(parts_);
+  TaskCounter tasks(parts_.size());
   workers.run(
       [&](unsigned /*worker*/) {
-        for (std::size_t p = 0; writing.next(p);) {
-          StudentRoster::PieceWriter writer(roster, counts[p], starts[p]);
-          Writer sink(writer);
-          readPairs(texts[p], file.name(), fileEnd, sink);
-        }
+        for (std::size_t p = 0; tasks.next(p);) roster.copyPart(parts_[p]);
       },
-      pieces);
+      static_cast<unsigned>(parts_.size()));
+  ExamNumber largest = 0;
+  for (const Piece& piece : pieces_) largest = std::max(largest, piece.largest);
+  pieces_.clear();
+  parts_.clear();
   return largest;
 }
 
@@ -233,21 +212,32 @@ void TimetableEvaluator::readStudents(const InputSource& source) {
 }
 
 void TimetableEvaluator::readStudents(const InputSource& source, std::optional<Workers>& workers) {
-  const FileContent file = source.load(InputFile::enrolment);
   workers.emplace(evaluationThreads());
-  readStudents(file, *workers);
+  EnrolmentPieces pieces;
+  {
+    const FileContent file = source.load(InputFile::enrolment);
+    const unsigned readers = readerThreads(file.text().size());
+    if (readers == 1 || !pieces.read(file, *workers, readers)) {
+      finishStudents(readEnrolments(file, roster_));
+      return;
+    }
+  }
+  // Joined once the file is let go: its pages, the pieces and the joined roster
+  // are never all held at once.
+  finishStudents(pieces.join(roster_, *workers));
 }
 
 void TimetableEvaluator::readStudents(const FileContent& file) {
-  Workers workers(evaluationThreads());
-  readStudents(file, workers);
-}
-
-void TimetableEvaluator::readStudents(const FileContent& file, Workers& workers) {
-  const unsigned threads = readerThreads(file.text().size());
-  std::optional<ExamNumber> largest;
-  if (threads > 1) largest = readEnrolmentsInPieces(file, workers, threads, roster_);
-  finishStudents(largest ? *largest : readEnrolments(file, roster_));
+  const unsigned readers = readerThreads(file.text().size());
+  if (readers > 1) {
+    Workers workers(readers);
+    EnrolmentPieces pieces;
+    if (pieces.read(file, workers, readers)) {
+      finishStudents(pieces.join(roster_, workers));
+      return;
+    }
+  }
+  finishStudents(readEnrolments(file, roster_));
 }
 
 void TimetableEvaluator::finishStudents(ExamNumber largest) {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <optional>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #include "evaluator/input_source.h"
 #include "evaluator/parallel.h"
@@ -8,12 +10,29 @@
 
 namespace exameval {
 
-// Reads file in about `pieces` pieces on as many of the workers into roster
-// (replacing what it held) and returns its largest exam number; nullopt,
-// with the roster as it was, when a piece fails to read: then only the
-// reading in one go tells what the file holds.
-std::optional<ExamNumber> readEnrolmentsInPieces(const FileContent& file, Workers& workers,
-                                                 unsigned pieces, StudentRoster& roster);
+// An enrolment file read in pieces, a roster each, on several threads, then
+// joined into one roster; see enrolment_reader.cpp. Once read, the pieces no
+// longer need the file, which can go before they are joined.
+class EnrolmentPieces {
+ public:
+  // Reads file in about `pieces` pieces, on as many of the workers; false when
+  // a piece fails, and then only the reading in one go tells what the file
+  // holds.
+  bool read(const FileContent& file, Workers& workers, unsigned pieces);
+  // Joins the pieces read into roster (replacing what it held) and returns
+  // their largest exam number.
+  ExamNumber join(StudentRoster& roster, Workers& workers);
+
+ private:
+  struct Piece {
+    std::string_view text;
+    // Apart from one another, so that the threads filling them share no cache line.
+    std::unique_ptr<StudentRoster> roster;
+    ExamNumber largest = 0;
+  };
+  std::vector<Piece> pieces_;
+  std::vector<StudentRoster::JoinPart> parts_;
+};
 
 // Reads the whole file into roster (replacing what it held) on the calling
 // thread and returns its largest exam number; throws InputError for the first

@@ -101,7 +101,6 @@ class TimetableEvaluator {
   void finishStudents(ExamNumber largest);
   // With the team for all the threaded steps of run, made here.
   void readStudents(const InputSource& source, std::optional<Workers>& workers);
-  void readStudents(const FileContent& file, Workers& workers);
 
   // Hold the conflict lists' entries, an arena per thread that built them;
   // declared first so that they outlive the lists.

@@ -33,44 +33,50 @@ void StudentRoster::reserve(std::size_t records, std::size_t enrolments,
   identifierStarts_.reserve(records + 1);
 }
 
-std::vector<StudentRoster::PieceStart> StudentRoster::layOut(std::span<const Piece> pieces) {
-  std::vector<PieceStart> starts;
-  PieceStart at;
-  for (const Piece& piece : pieces) {
-    starts.push_back(at);
-    at.exam += piece.enrolments;
-    at.record += piece.records - (piece.continuesPrevious ? 1 : 0);
-    at.identifierByte +=
-        piece.identifierBytes - (piece.continuesPrevious ? piece.firstIdentifierBytes : 0);
+void StudentRoster::planJoin(std::span<JoinPart> parts) {
+  std::size_t exams = 0;
+  std::size_t ends = 1;
+  std::size_t identifiers = 0;
+  std::size_t identifierEnds = 1;
+  for (JoinPart& part : parts) {
+    const StudentRoster& from = *part.roster;
+    const std::size_t skipped = part.continuesPrevious ? 1 : 0;
+    part.exams = exams;
+    part.ends = ends;
+    part.identifiers = identifiers;
+    part.identifierEnds = identifierEnds;
+    exams += from.exams_.size();
+    ends += from.size() - (part.continuedByNext ? 1 : 0);
+    identifiers += from.identifiers_.size() - from.identifierStarts_[skipped];
+    identifierEnds += from.size() - skipped;
   }
-  // Sized without a pass over memory: the writers write every other element.
-  exams_.resize(at.exam);
-  examStarts_.resize(at.record + 1);
-  identifiers_.resize(at.identifierByte);
-  identifierStarts_.resize(at.record + 1);
-  examStarts_[at.record] = static_cast<Offset>(at.exam);
+  // Sized without a pass over memory: every element is written by copyPart.
+  exams_.resize(exams);
+  examStarts_.resize(ends);
+  identifiers_.resize(identifiers);
+  identifierStarts_.resize(identifierEnds);
+  examStarts_[0] = 0;
   identifierStarts_[0] = 0;
-  return starts;
 }
 
-StudentRoster::PieceWriter::PieceWriter(StudentRoster& roster, const Piece& piece,
-                                        const PieceStart& start)
-    : roster_(roster),
-      continues_(piece.continuesPrevious),
-      exam_(roster.exams_.data() + start.exam),
-      record_(start.record),
-      identifier_(roster.identifiers_.data() + start.identifierByte) {}
-
-void StudentRoster::PieceWriter::newRecord(std::string_view identifier, ExamNumber exam) {
-  if (continues_) {
-    continues_ = false;
-  } else {
-    roster_.examStarts_[record_] = static_cast<Offset>(exam_ - roster_.exams_.data());
-    identifier_ = std::copy(identifier.begin(), identifier.end(), identifier_);
-    roster_.identifierStarts_[++record_] =
-        static_cast<Offset>(identifier_ - roster_.identifiers_.data());
+void StudentRoster::copyPart(const JoinPart& part) {
+  const StudentRoster& from = *part.roster;
+  std::copy(from.exams_.begin(), from.exams_.end(),
+            exams_.begin() + static_cast<std::ptrdiff_t>(part.exams));
+  const std::size_t records = from.size();
+  const std::size_t lastEnd = part.continuedByNext ? records - 1 : records;
+  for (std::size_t r = 0; r < lastEnd; ++r) {
+    examStarts_[part.ends + r] = static_cast<Offset>(from.examStarts_[r + 1] + part.exams);
   }
-  *exam_++ = exam;
+  const std::size_t skipped = part.continuesPrevious ? 1 : 0;
+  const std::size_t firstByte = from.identifierStarts_[skipped];
+  std::copy(from.identifiers_.begin() + static_cast<std::ptrdiff_t>(firstByte),
+            from.identifiers_.end(),
+            identifiers_.begin() + static_cast<std::ptrdiff_t>(part.identifiers));
+  for (std::size_t r = skipped; r < records; ++r) {
+    identifierStarts_[part.identifierEnds + r - skipped] =
+        static_cast<Offset>(from.identifierStarts_[r + 1] - firstByte + part.identifiers);
+  }
 }
 
 }  // namespace exameval

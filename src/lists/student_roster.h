@@ -56,42 +56,25 @@ class StudentRoster {
   // Capacity hints for a reader that knows roughly how much is coming.
   void reserve(std::size_t records, std::size_t enrolments, std::size_t identifierBytes);
 
-  // Reading consecutive pieces of one file straight into the roster, a writer
-  // per piece, from several threads. What a piece holds is counted first; its
-  // first record continues the last record of the piece before when both have
-  // the same identifier.
-  struct Piece {
-    std::size_t records = 0;  // runs of one identifier in the piece
-    std::size_t enrolments = 0;
-    std::size_t identifierBytes = 0;       // of its records' identifiers
-    std::size_t firstIdentifierBytes = 0;  // of its first record's identifier
-    bool continuesPrevious = false;        // its first record is the rest of the last before
+  // Joining the rosters of consecutive pieces of one file, a piece's first
+  // record continuing the last of the piece before when it starts with the same
+  // identifier. planJoin sizes this roster for all the parts and says where
+  // each goes; then copyPart copies each part once, from any thread.
+  struct JoinPart {
+    const StudentRoster* roster = nullptr;
+    bool continuesPrevious = false;  // its first record is the rest of the previous part's last
+    bool continuedByNext = false;    // its last record goes on in the next part
+    // Set by planJoin: where its exams, its first record end, its first kept
+    // identifier byte and identifier end go in this roster.
+    std::size_t exams = 0;
+    std::size_t ends = 0;
+    std::size_t identifiers = 0;
+    std::size_t identifierEnds = 0;
   };
-  // Where the writer of each piece starts; sized once for all of them.
-  struct PieceStart {
-    std::size_t exam = 0;
-    std::size_t record = 0;  // of its first new record
-    std::size_t identifierByte = 0;
-  };
-  // Sizes the roster for the pieces, in file order, replacing what it held.
-  // Precondition: the totals fit in Offset.
-  std::vector<PieceStart> layOut(std::span<const Piece> pieces);
-
-  class PieceWriter {
-   public:
-    PieceWriter(StudentRoster& roster, const Piece& piece, const PieceStart& start);
-    // A pair that starts a record, but for the first pair of a piece that
-    // continues the record before, which only extends it.
-    void newRecord(std::string_view identifier, ExamNumber exam);
-    void sameRecord(ExamNumber exam) { *exam_++ = exam; }
-
-   private:
-    StudentRoster& roster_;
-    bool continues_;
-    ExamNumber* exam_;
-    std::size_t record_;  // the next record to start
-    char* identifier_;
-  };
+  // Preconditions: no part is empty; a continued part is followed by one that
+  // continues it. Total sizes must fit in Offset.
+  void planJoin(std::span<JoinPart> parts);
+  void copyPart(const JoinPart& part);
 
  private:
   LargeVector<ExamNumber> exams_;
