@@ -141,7 +141,7 @@ bool EnrolmentPieces::read(const FileContent& file, Workers& workers, unsigned p
   pieces_.clear();
   parts_.clear();
   for (const std::string_view piece : cutAfterLineEnds(text, pieces)) {
-    pieces_.push_back({piece, std::make_unique<StudentRoster>(), 0});
+    pieces_.push_back({piece, {}, 0});
   }
   std::vector<PairsRead> reads(pieces_.size());
   std::vector<char> failed(pieces_.size(), 0);
@@ -149,7 +149,7 @@ bool EnrolmentPieces::read(const FileContent& file, Workers& workers, unsigned p
   workers.run(
       [&](unsigned /*worker*/) {
         for (std::size_t p = 0; tasks.next(p);) {
-          StudentRoster& roster = *pieces_[p].roster;
+          StudentRoster& roster = pieces_[p].roster;
           // Half of what the piece could hold: most files never need more, and
           // the many rosters would otherwise clear a huge page each to little use.
           const std::size_t pairs = pieces_[p].text.size() / 8 + 1;
@@ -172,10 +172,10 @@ bool EnrolmentPieces::read(const FileContent& file, Workers& workers, unsigned p
   std::string_view previous;
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
     pieces_[p].largest = reads[p].largest;
-    if (pieces_[p].roster->size() == 0) continue;
+    if (pieces_[p].roster.size() == 0) continue;
     const bool continues = !parts_.empty() && sameBytes(reads[p].first, previous, fileEnd);
     if (continues) parts_.back().continuedByNext = true;
-    parts_.push_back({pieces_[p].roster.get(), continues, false});
+    parts_.push_back({&pieces_[p].roster, continues, false});
     previous = reads[p].last;
   }
   return true;

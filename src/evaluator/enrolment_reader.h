@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -24,10 +23,10 @@ class EnrolmentPieces {
   ExamNumber join(StudentRoster& roster, Workers& workers);
 
  private:
-  struct Piece {
+  // A cache line each, so that the threads filling the rosters share none.
+  struct alignas(64) Piece {
     std::string_view text;
-    // Apart from one another, so that the threads filling them share no cache line.
-    std::unique_ptr<StudentRoster> roster;
+    StudentRoster roster;
     ExamNumber largest = 0;
   };
   std::vector<Piece> pieces_;
