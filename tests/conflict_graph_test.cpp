@@ -50,6 +50,12 @@ TEST(ConflictGraph, EntriesStandInFirstMetOrderWithSharedCounts) {
 
   EXPECT_EQ(listOf(graphOf({{1, 3}, {1, 2}}), 1), (Entries{{3, 1}, {2, 1}}));
 
+  // Exam numbers beyond 16 bits, where the partner index does not serve.
+  const auto wide = graphOf({{65536, 1, 70000}, {1, 65536}});
+  EXPECT_EQ(listOf(wide, 1), (Entries{{65536, 2}, {70000, 1}}));
+  EXPECT_EQ(listOf(wide, 65536), (Entries{{1, 2}, {70000, 1}}));
+  EXPECT_EQ(listOf(wide, 70000), (Entries{{65536, 1}, {1, 1}}));
+
   const auto mixed = graphOf({{4, 2}, {2, 7, 4}});
   EXPECT_EQ(listOf(mixed, 4), (Entries{{2, 2}, {7, 1}}));
   EXPECT_EQ(listOf(mixed, 2), (Entries{{4, 2}, {7, 1}}));
