@@ -9,14 +9,19 @@
 #include <thread>
 #include <vector>
 
+#include "cli/command_failures.h"
 #include "evaluator/constants.h"
 #include "evaluator/errors.h"
 #include "evaluator/input_source.h"
 #include "evaluator/timetable_evaluator.h"
-#include "cli/command_failures.h"
 #include "explain/batch.h"
 #include "explain/batch_output.h"
+#include "explain/html_batch.h"
+#include "explain/html_report.h"
 #include "explain/json_report.h"
+#include "explain/period_grid.h"
+#include "explain/period_loads.h"
+#include "explain/record_spread.h"
 #include "explain/records_csv.h"
 #include "explain/report.h"
 #include "explain/text_report.h"
@@ -46,6 +51,7 @@ struct Options {
   bool json = false;
   int top = 10;
   std::string records;
+  std::string html;
   std::vector<std::string> solutions;
   std::string solutionsFrom;
   int jobs = 0;  // 0: one per core
@@ -69,6 +75,21 @@ void readInstance(const InputSource& source, TimetableEvaluator& evaluator) {
   evaluator.buildConflictGraph();
 }
 
+constexpr const char* kGenerator = "exameval-report " EXAMEVAL_VERSION;
+
+// Writes the page through write, or says why it cannot: status 4, as for the
+// records file.
+template <typename Write>
+int writePage(const std::string& path, std::ostream& err, Write write) {
+  std::ofstream page(path, std::ios::binary);
+  if (page) write(page);
+  if (!page.flush()) {
+    err << kProgram << ": cannot write " << path << '\n';
+    return kStatusSystemFailure;
+  }
+  return kStatusOk;
+}
+
 int reportOne(const Options& options, std::ostream& out, std::ostream& err) {
   const InputSource source(options.base);
   TimetableEvaluator evaluator;
@@ -87,18 +108,36 @@ int reportOne(const Options& options, std::ostream& out, std::ostream& err) {
   r.solution = report::analyseSolution(evaluator, periods, r.top);
   if (r.solution.unplaced.empty()) r.penalty = penaltyFor(evaluator, periods);
 
-  if (options.records.empty()) {
+  const bool page = !options.html.empty();
+  if (options.json || page) r.loads = report::periodLoads(evaluator, periods);
+  report::RecordSpread spread(page ? r.top : 0);
+  std::ofstream csv;
+  if (!options.records.empty()) {
+    csv.open(options.records, std::ios::binary);
+    if (csv) report::writeRecordsHeader(csv);
+  }
+  const auto visit = [&](std::size_t i, const report::RecordCost& cost) {
+    if (csv) report::writeRecordRow(csv, i, evaluator.roster().recordAt(i), cost);
+    if (page) spread.add(i, evaluator.roster().recordAt(i), cost);
+  };
+  if (options.records.empty() && !page) {
     r.records = report::costRecords(evaluator, periods);
   } else {
-    std::ofstream csv(options.records, std::ios::binary);
-    if (csv) report::writeRecordsHeader(csv);
-    r.records = report::costRecords(evaluator, periods, [&](std::size_t i, const auto& cost) {
-      if (csv) report::writeRecordRow(csv, i, evaluator.roster().recordAt(i), cost);
+    r.records = report::costRecords(evaluator, periods, visit);
+  }
+  if (!options.records.empty() && !csv.flush()) {
+    err << kProgram << ": cannot write " << options.records << '\n';
+    return kStatusSystemFailure;
+  }
+  if (page) {
+    report::PageFigures figures;
+    figures.grid = report::sharedByPeriod(evaluator, periods, report::kHeatMapCells);
+    figures.histogram = spread.histogram(report::kHistogramBins);
+    figures.costliest = spread.costliest();
+    const int status = writePage(options.html, err, [&](std::ostream& file) {
+      report::writeHtmlReport(r, figures, kGenerator, file);
     });
-    if (!csv.flush()) {
-      err << kProgram << ": cannot write " << options.records << '\n';
-      return kStatusSystemFailure;
-    }
+    if (status != kStatusOk) return status;
   }
 
   if (options.json) {
@@ -111,7 +150,7 @@ int reportOne(const Options& options, std::ostream& out, std::ostream& err) {
   return kStatusOk;
 }
 
-int reportBatch(const Options& options, std::ostream& out) {
+int reportBatch(const Options& options, std::ostream& out, std::ostream& err) {
   const InputSource source(options.base);
   TimetableEvaluator evaluator;
   readInstance(source, evaluator);
@@ -129,6 +168,12 @@ int reportBatch(const Options& options, std::ostream& out) {
   }
   report::BatchOutput output{static_cast<std::uint64_t>(evaluator.studentCount()), {}};
   if (options.bestKnown > 0.0) output.bestKnown = options.bestKnown;
+  if (!options.html.empty()) {
+    const int status = writePage(options.html, err, [&](std::ostream& file) {
+      report::writeBatchHtml(rows, order, output, options.base, kGenerator, file);
+    });
+    if (status != kStatusOk) return status;
+  }
   if (options.json) {
     report::writeBatchJsonLines(rows, order, output, out);
   } else {
@@ -146,6 +191,9 @@ void defineOptions(CLI::App& app, Options& options) {
       ->check(CLI::Range(0, kMaxExamNumber));
   app.add_option("--records", options.records, "write every record's cost to this CSV file")
       ->type_name("FILE.csv");
+  app.add_option("--html", options.html,
+                 "also write the report as a self-contained HTML page to this file")
+      ->type_name("FILE.html");
   app.add_option("--solutions", options.solutions, "score these solution files and rank them")
       ->type_name("FILE")
       ->expected(1, -1);
@@ -213,7 +261,7 @@ int runReportCommand(std::span<const char* const> args, std::ostream& out, std::
 
   const int status = runReportingFailures(kProgram, out, err, [&] {
     try {
-      return options.batch() ? reportBatch(options, out) : reportOne(options, out, err);
+      return options.batch() ? reportBatch(options, out, err) : reportOne(options, out, err);
     } catch (const std::overflow_error& error) {
       err << kProgram << ": " << error.what() << '\n';
       return kStatusSystemFailure;
