@@ -171,9 +171,10 @@ void writeBatchHtml(const std::vector<BatchRow>& rows, const std::vector<std::si
       << "<section id=\"summary\" class=\"verdict " << (scored == total ? "ok" : "bad")
       << "\">\n<div class=\"numbers\"><div><b id=\"scored-count\">" << scored
       << "</b>scored</div><div><b id=\"feasible-count\">" << feasibleRows
-      << "</b>feasible</div><div><b class=\"count\" id=\"infeasible-count\">"
-      << scored - feasibleRows << "</b>not feasible</div><div><b class=\"count\" "
-      << "id=\"unscored-count\">" << total - scored << "</b>not scored</div></div>\n"
+      << "</b>feasible</div><div><b" << (scored > feasibleRows ? " class=\"count\"" : "")
+      << " id=\"infeasible-count\">" << scored - feasibleRows << "</b>not feasible</div><div><b"
+      << (total > scored ? " class=\"count\"" : "") << " id=\"unscored-count\">" << total - scored
+      << "</b>not scored</div></div>\n"
       << "<p class=\"muted\">Ranked by clashing pairs, then unplaced exams, then the penalty; "
          "equal rows share a rank. Files that could not be scored come last.</p>\n</section>\n"
       << "<section id=\"rank-section\">\n<h2>Penalties in rank order</h2>\n"
@@ -183,8 +184,8 @@ void writeBatchHtml(const std::vector<BatchRow>& rows, const std::vector<std::si
       << (output.bestKnown ? "<span><span class=\"key ok\"></span>best known value</span>" : "")
       << "</div>\n"
       << rankChart(rows, output) << "</section>\n"
-      << "<section id=\"ranking-section\">\n<h2>Ranking</h2>\n"
-      << table.finish() << "</section>\n"
+      << "<section id=\"ranking-section\">\n<h2>Ranking</h2>\n<div class=\"scroll\">"
+      << table.finish() << "</div>\n</section>\n"
       << pageEnd("Written by " + htmlText(generator) + ". Penalties have exameval&rsquo;s digits.");
 }
 

@@ -127,8 +127,9 @@ std::string heatMap(const ChartText& text, const PeriodGrid& grid) {
       const int steps = grid.cells - offset - 1;
       for (const bool above : {true, false}) {
         if (steps <= 0) continue;
-        std::string path = "<path class=\"bandline\" d=\"M" +
-                           svgNumber(left + (above ? offset + 1 : 0) * cell) + ' ' +
+        // Dashes on small cells would look like noise: solid lines there.
+        std::string path = std::string("<path class=\"bandline") + (cell < 14 ? " solid" : "") +
+                           "\" d=\"M" + svgNumber(left + (above ? offset + 1 : 0) * cell) + ' ' +
                            svgNumber(top + (above ? 0 : offset + 1) * cell);
         for (int i = 0; i < steps; ++i)
           path += above ? "v" + step + "h" + step : "h" + step + "v" + step;

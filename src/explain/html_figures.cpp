@@ -179,7 +179,9 @@ std::string loadsSection(const Report& r) {
                   enrolments);
   return out +
          figure(exams_chart + enrolments_chart,
-                "<details open><summary>The loads as a table</summary>" + table.finish() +
+                // Open when short enough to sit beside the charts.
+                (exams.size() <= 16 ? "<details open>" : "<details>") +
+                    std::string("<summary>The loads as a table</summary>") + table.finish() +
                     "</details>") +
          "</section>\n";
 }
@@ -231,11 +233,14 @@ std::string spreadSection(const Report& r, const PageFigures& figures) {
     for (const CostlyRecord& c : figures.costliest) {
       const std::string record = str(static_cast<std::int64_t>(c.record + 1));
       std::string exams;
-      for (const ExamNumber exam : c.exams) exams += (exams.empty() ? "" : " ") + str(exam);
+      for (const ExamNumber exam : c.exams) {
+        if (!exams.empty()) exams += ' ';
+        exams += str(exam);
+      }
       if (c.examCount > c.exams.size()) {
         exams += " &hellip; (" + str(static_cast<std::int64_t>(c.examCount)) + " exams)";
       }
-      bars.push_back({htmlText(c.identifier, kLabelChars) + " (" + record + ")",
+      bars.push_back({htmlText(c.identifier, kLabelChars) + " (record " + record + ")",
                       halvesValue(c.cost.halves), formatHalves(c.cost.halves),
                       "record " + record + ", " + htmlText(c.identifier, kIdentifierChars) +
                           ": cost " + formatHalves(c.cost.halves),

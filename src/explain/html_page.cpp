@@ -4,16 +4,16 @@ namespace exameval::report {
 
 namespace {
 
-// Colours are variables so that one set of rules serves both schemes and print;
-// the charts take theirs from classes.
+// Colours are variables so that one set of rules serves both schemes; print
+// keeps the light one. The charts take theirs from classes.
 constexpr const char* kStyle = R"css(
 :root{color-scheme:light dark;--fg:#1d2228;--muted:#5b6570;--bg:#fff;--panel:#f4f6f8;
 --line:#d5dbe1;--bar:#3569b0;--bar2:#6b58b8;--cost:#d0701c;--clash:#c0262d;--ok:#1d7a3c;
 --cell:#3569b0;--band:#d0701c}
-@media (prefers-color-scheme:dark){:root{--fg:#e3e8ee;--muted:#9aa5b1;--bg:#111418;
+@media screen and (prefers-color-scheme:dark){:root{--fg:#e3e8ee;--muted:#9aa5b1;--bg:#111418;
 --panel:#1b2027;--line:#343c46;--bar:#6fa3f0;--bar2:#a592f0;--cost:#f0a04b;--clash:#ff6b70;
 --ok:#5bd17f;--cell:#6fa3f0;--band:#f0a04b}}
-@media print{:root{--fg:#000;--muted:#444;--bg:#fff;--panel:#fff;--line:#bbb}
+@media print{:root{--fg:#000;--muted:#444;--panel:#fff;--line:#bbb}
 body{max-width:none;padding:0}section,figure{break-inside:avoid}details>*{display:block}}
 *{box-sizing:border-box}
 body{margin:0 auto;max-width:76rem;padding:1rem 1.5rem 3rem;color:var(--fg);background:var(--bg);
@@ -21,7 +21,8 @@ font:15px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif}
 h1{font-size:1.5rem;margin:.5rem 0 .2rem}h2{font-size:1.15rem;margin:1.8rem 0 .6rem;
 border-bottom:1px solid var(--line);padding-bottom:.2rem}h3{font-size:1rem;margin:1rem 0 .4rem}
 p{margin:.3rem 0}.muted,.files{color:var(--muted)}code,.mono{font-family:ui-monospace,monospace}
-.id{font-family:ui-monospace,monospace;overflow-wrap:anywhere}
+.id{font-family:ui-monospace,monospace;overflow-wrap:break-word}
+.scroll{overflow-x:auto}
 .verdict{border:2px solid var(--ok);border-left-width:.6rem;border-radius:.4rem;
 padding:.6rem 1rem;margin:1rem 0;background:var(--panel)}
 .verdict.bad{border-color:var(--clash)}.verdict h2{border:0;margin:.2rem 0;font-size:1.3rem}
@@ -29,7 +30,7 @@ padding:.6rem 1rem;margin:1rem 0;background:var(--panel)}
 .numbers{display:flex;flex-wrap:wrap;gap:.6rem 2.5rem;margin:.6rem 0}
 .numbers div{display:flex;flex-direction:column}.numbers b{font-size:1.6rem;
 font-variant-numeric:tabular-nums}.numbers .big b{font-size:2.1rem}
-.bad b.count{color:var(--clash)}
+b.count{color:var(--clash)}
 .figure{display:grid;grid-template-columns:minmax(0,3fr) minmax(16rem,2fr);gap:1rem 2rem;
 align-items:start}.figure.wide{grid-template-columns:minmax(0,1fr)}
 @media (max-width:60rem){.figure{grid-template-columns:minmax(0,1fr)}}
@@ -46,6 +47,7 @@ svg .bar{fill:var(--bar)}svg .bar2{fill:var(--bar2)}svg .costbar{fill:var(--cost
 svg .clashbar,svg .outside{fill:var(--clash)}
 svg .cell{fill:var(--cell)}svg .cell.band{fill:var(--band)}svg .cell.clash{fill:var(--clash)}
 svg .bandline{stroke:var(--fg);stroke-width:1.5;stroke-dasharray:5 3;fill:none}
+svg .bandline.solid{stroke-width:1;stroke-dasharray:none}
 svg .frame{fill:none;stroke:var(--line)}
 svg .marker{stroke-width:1.6}svg .mean{stroke:var(--clash)}svg .median{stroke:var(--ok)}
 svg .p90{stroke:var(--bar2)}svg .best{stroke:var(--ok);stroke-width:1.4;stroke-dasharray:6 4}

@@ -103,18 +103,17 @@ std::string feasibility(const Report& r) {
     }
     out += "<h2>Not feasible: " + why + "</h2>\n";
   }
-  const std::string lastPeriod = str(std::int64_t{r.instance.periods} - 1);
-  out +=
-      "<div class=\"numbers\">"
-      "<div><b class=\"count\" id=\"unplaced-count\">" +
-      str(static_cast<std::int64_t>(s.unplaced.size())) +
-      "</b>unplaced exams</div>"
-      "<div><b class=\"count\" id=\"clash-count\">" +
-      str(static_cast<std::int64_t>(s.clashes.size())) +
-      "</b>clashing pairs</div>"
-      "<div><b class=\"count\" id=\"out-of-range-count\">" +
-      str(static_cast<std::int64_t>(s.outOfRange.size())) + "</b>exams outside periods 0 to " +
-      lastPeriod + "</div></div>\n";
+  // A count that is not 0 takes the clash colour, whatever the verdict.
+  const auto count = [](const char* id, std::size_t n, const std::string& what) {
+    return std::string("<div><b id=\"") + id + '"' + (n > 0 ? " class=\"count\">" : ">") +
+           str(static_cast<std::int64_t>(n)) + "</b>" + what + "</div>";
+  };
+  const std::string outside = r.instance.periods > 0
+                                  ? "exams outside periods 0 to " + str(r.instance.periods - 1)
+                                  : "exams outside the timetable (it has no periods)";
+  out += "<div class=\"numbers\">" + count("unplaced-count", s.unplaced.size(), "unplaced exams") +
+         count("clash-count", s.clashes.size(), "clashing pairs") +
+         count("out-of-range-count", s.outOfRange.size(), outside) + "</div>\n";
   if (!s.clashes.empty()) {
     out += "<p>Records with a clash: <b id=\"records-with-clashes\">" + str(r.records.withClashes) +
            "</b>; exams with a clash: <b id=\"clashing-exams\">" + str(s.clashingExams) +
@@ -175,10 +174,14 @@ std::string costSummary(const Report& r) {
     const Wide clashPart = Wide{static_cast<std::uint64_t>(s.clashingExams)} *
                            static_cast<std::uint64_t>(kClashPenalty) *
                            static_cast<std::uint64_t>(r.instance.records);
-    exact = s.clashingExams > 0 ? "(" + str(s.clashingExams) + " &times; " +
-                                      str(static_cast<std::int64_t>(kClashPenalty)) + " + " +
-                                      wideString(s.penaltySides) + " / " + records + ") / 2"
-                                : wideString(s.penaltySides) + " / " + records + " / 2";
+    exact = wideString(s.penaltySides) + " / " + records;
+    if (s.clashingExams > 0) {
+      exact = str(s.clashingExams) + " &times; " + str(static_cast<std::int64_t>(kClashPenalty)) +
+              " + " + exact;
+      exact.insert(0, 1, '(');
+      exact += ')';
+    }
+    exact += " / 2";
     if (divisor > 0) exact += lowestTerms(clashPart * 2 + s.penaltySides, divisor);
   }
   std::string soft = wideString(s.softSides) + " / " + records + " / 2";

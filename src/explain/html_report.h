@@ -14,7 +14,7 @@ namespace exameval::report {
 // The page's bounds: its size stays within a couple of megabytes whatever the
 // instance (the lists are cut at the report's top).
 inline constexpr std::int32_t kHeatMapCells = 80;
-inline constexpr std::size_t kHistogramBins = 40;
+inline constexpr std::size_t kHistogramBins = 60;
 inline constexpr std::size_t kLoadColumns = 120;
 
 // What the page shows beside the report's own figures.

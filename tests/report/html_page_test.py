@@ -191,7 +191,7 @@ def test_hostile_identifiers_and_file_names_stay_text(chromium, tmp_path):
     assert page["base"] == "<i>b\"&'\\xff"
     assert page["title"] == "exameval-report <i>b\"&'\\xff"
     assert [row[1] for row in page["costliest"]] == SHOWN
-    assert page["costliestLabels"] == ["%s (%d)" % (shown, n + 1) for n, shown in enumerate(SHOWN)]
+    assert page["costliestLabels"] == ["%s (record %d)" % (shown, n + 1) for n, shown in enumerate(SHOWN)]
 
 
 def test_batch_ranks_as_the_json_lines(chromium, tmp_path):
