@@ -5,10 +5,11 @@
 //
 //   const exameval::Instance instance = exameval::Instance::load("examples/t1");
 //   exameval::Timetable timetable(instance, exameval::readSolution(instance, "examples/t1.sol"));
-//   std::cout << timetable.penaltyText() << '\n';                 // 5.333333
-//   const exameval::Cost delta = timetable.moveDelta(3, 1);        // exam 3 to period 1
-//   if (instance.compare(delta, exameval::Cost{}) < 0) timetable.move(3, 1);
-//   timetable.write("t1-better.sol");                             // exameval reads the same digits
+//   std::cout << timetable.penaltyText() << '\n';           // 5.333333
+//   const exameval::Cost delta = timetable.moveDelta(2, 3);  // exam 2 to period 3
+//   if (instance.compare(delta, exameval::Cost{}) < 0) timetable.move(2, 3);
+//   std::cout << timetable.penaltyText() << '\n';           // 1.333333
+//   timetable.write("t1-better.sol");                       // exameval prints the same digits
 //
 // (This example runs as a test: tests/api/header_example_test.cpp.)
 //

@@ -25,7 +25,9 @@ std::shared_ptr<Instance::Data> loadFrom(const InputSource& source) {
 
 }  // namespace
 
-Instance Instance::load(const std::string& base) { return Instance(loadFrom(InputSource(base))); }
+Instance Instance::load(const std::string& base) {
+  return Instance(loadFrom(InputSource(base)));
+}
 
 Instance Instance::fromText(std::string_view res, std::string_view exm, std::string_view stu,
                             const std::string& name) {
@@ -33,9 +35,15 @@ Instance Instance::fromText(std::string_view res, std::string_view exm, std::str
       name, {std::string(res), std::string(exm), std::string(stu), std::nullopt})));
 }
 
-std::int32_t Instance::periodCount() const noexcept { return data_->evaluator.periodCount(); }
-std::int32_t Instance::examCount() const noexcept { return data_->evaluator.examCount(); }
-std::int64_t Instance::recordCount() const noexcept { return data_->evaluator.studentCount(); }
+std::int32_t Instance::periodCount() const noexcept {
+  return data_->evaluator.periodCount();
+}
+std::int32_t Instance::examCount() const noexcept {
+  return data_->evaluator.examCount();
+}
+std::int64_t Instance::recordCount() const noexcept {
+  return data_->evaluator.studentCount();
+}
 Exam Instance::examLimit() const noexcept {
   return static_cast<Exam>(data_->evaluator.tableSize());
 }
@@ -75,6 +83,8 @@ std::vector<Period> readSolution(const Instance& instance, const std::string& pa
   return periods;
 }
 
-std::string formatPenalty(double penalty) { return formatFixed6(penalty); }
+std::string formatPenalty(double penalty) {
+  return formatFixed6(penalty);
+}
 
 }  // namespace exameval

@@ -50,8 +50,8 @@ void TimetableEvaluator::readStudents(const FileContent& file) {
     if (roster_.enrolmentCount() == StudentRoster::kMaxOffset ||
         roster_.identifierBytes() + identifier.size() >= StudentRoster::kMaxOffset) [[unlikely]] {
       throw InputError(file.name() + ":" + std::to_string(scanner.line()) + ": expected at most " +
-                       std::to_string(StudentRoster::kMaxOffset) +
-                       " enrolments and bytes of identifiers, found more",
+                           std::to_string(StudentRoster::kMaxOffset) +
+                           " enrolments and bytes of identifiers, found more",
                        kStatusMalformed, file.name(), static_cast<std::int64_t>(scanner.line()));
     }
     // A student is a run of consecutive pairs with the same identifier.

@@ -26,7 +26,7 @@ void TimetableEvaluator::readExams(const FileContent& file) {
   while (!scanner.atEnd()) {
     if (pairs.size() == static_cast<std::size_t>(kMaxExamNumber)) {
       throw InputError(file.name() + ":" + std::to_string(scanner.line()) + ": expected at most " +
-                       std::to_string(kMaxExamNumber) + " exams, found more",
+                           std::to_string(kMaxExamNumber) + " exams, found more",
                        kStatusMalformed, file.name(), static_cast<std::int64_t>(scanner.line()));
     }
     const ExamNumber exam = scanner.readExamNumber("an exam number");

@@ -89,7 +89,7 @@ void Scanner::failExpected(std::string_view what, ExamNumber ofExam) const {
 void Scanner::failOutOfRange(std::string_view what, ExamNumber ofExam,
                              std::string_view range) const {
   throw InputError(location() + "expected " + describe(what, ofExam) + " " + std::string(range) +
-                   ", found " + tokenAt(tokenStart_),
+                       ", found " + tokenAt(tokenStart_),
                    kStatusMalformed, std::string(fileName_), static_cast<std::int64_t>(line_));
 }
 

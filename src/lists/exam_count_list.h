@@ -66,6 +66,8 @@ class ExamCountList {
 
   std::size_t size() const { return exams_.size(); }
   bool empty() const { return exams_.empty(); }
+  // True when some count does not fit in 32 bits (see narrowCounts).
+  bool hasWideCounts() const { return !wide_.empty(); }
   void clear() {
     exams_.clear();
     narrow_.clear();

@@ -1,12 +1,11 @@
 #include "main/exameval_command.h"
 
+#include <string>
 #include <string_view>
 
-#include "evaluator/errors.h"
-#include "evaluator/fixed_format.h"
-#include "evaluator/input_source.h"
-#include "evaluator/timetable_evaluator.h"
 #include "cli/command_failures.h"
+#include "evaluator/errors.h"
+#include "exameval/exameval.hpp"
 
 namespace exameval {
 
@@ -33,9 +32,10 @@ constexpr std::string_view kHelp =
 
 int evaluate(const char* baseName, std::ostream& out, std::ostream& err) {
   return runReportingFailures("exameval", out, err, [&] {
-    TimetableEvaluator evaluator;
-    const double penalty = evaluator.run(InputSource(baseName));
-    out << "penalty for the input timetable: " << formatFixed6(penalty) << '\n';
+    const std::string base(baseName);
+    const Instance instance = Instance::load(base);
+    const double penalty = instance.penalty(readSolution(instance, base + ".sol"));
+    out << "penalty for the input timetable: " << formatPenalty(penalty) << '\n';
     return kStatusOk;
   });
 }
