@@ -17,7 +17,8 @@ constexpr std::size_t kLabelChars = 30;
 constexpr std::size_t kIdentifierChars = 60;
 
 std::string figure(const std::string& chart, const std::string& table) {
-  return "<div class=\"figure\"><div>" + chart + "</div><div>" + table + "</div></div>\n";
+  return "<div class=\"figure\"><div>" + chart + "</div><div class=\"scroll\">" + table +
+         "</div></div>\n";
 }
 
 double ratio(std::uint64_t sides, std::uint64_t divisor) {

@@ -31,7 +31,7 @@ padding:.6rem 1rem;margin:1rem 0;background:var(--panel)}
 .numbers div{display:flex;flex-direction:column}.numbers b{font-size:1.6rem;
 font-variant-numeric:tabular-nums}.numbers .big b{font-size:2.1rem}
 b.count{color:var(--clash)}
-.figure{display:grid;grid-template-columns:minmax(0,3fr) minmax(16rem,2fr);gap:1rem 2rem;
+.figure{display:grid;grid-template-columns:minmax(0,38rem) minmax(0,1fr);gap:1rem 1.5rem;
 align-items:start}.figure.wide{grid-template-columns:minmax(0,1fr)}
 @media (max-width:60rem){.figure{grid-template-columns:minmax(0,1fr)}}
 table{border-collapse:collapse;font-variant-numeric:tabular-nums;margin:.3rem 0}
