@@ -14,7 +14,11 @@ bool costlier(const CostlyRecord& a, const CostlyRecord& b) {
 }  // namespace
 
 void RecordSpread::add(std::size_t index, const StudentRecord& record, const RecordCost& cost) {
-  ++recordsByCost_[cost.halves];
+  if (cost.halves < kDenseCosts) {
+    ++recordsByCost_[cost.halves];
+  } else {
+    ++largeCosts_[cost.halves];
+  }
   if (top_ == 0 || cost.halves == 0) return;
   if (kept_.size() == top_) {
     // Records come in roster order, so a tie never displaces a kept record.
@@ -34,9 +38,22 @@ void RecordSpread::add(std::size_t index, const StudentRecord& record, const Rec
 
 std::vector<CostBin> RecordSpread::histogram(std::size_t maxBins) const {
   std::vector<CostBin> bins;
-  if (recordsByCost_.empty()) return bins;
+  std::uint64_t largest = 0;
+  bool any = false;
+  if (!largeCosts_.empty()) {
+    largest = largeCosts_.rbegin()->first;
+    any = true;
+  } else {
+    for (std::uint64_t halves = kDenseCosts; halves-- > 0;) {
+      if (recordsByCost_[halves] > 0) {
+        largest = halves;
+        any = true;
+        break;
+      }
+    }
+  }
+  if (!any) return bins;
   maxBins = std::max<std::size_t>(maxBins, 1);
-  const std::uint64_t largest = recordsByCost_.rbegin()->first;
   // Widths in half units: 2, 4, 10, 20, 40, 100, ... (1, 2, 5, 10, ... in cost units).
   std::uint64_t width = 2;
   // The widths stop short of overflowing, which only a 64-bit cost would reach.
@@ -54,7 +71,10 @@ std::vector<CostBin> RecordSpread::histogram(std::size_t maxBins) const {
   for (std::size_t i = 0; i < bins.size(); ++i) {
     bins[i] = {i * width, (i + 1) * width, 0};
   }
-  for (const auto& [halves, records] : recordsByCost_) {
+  for (std::uint64_t halves = 0; halves < kDenseCosts && halves <= largest; ++halves) {
+    bins[static_cast<std::size_t>(halves / width)].records += recordsByCost_[halves];
+  }
+  for (const auto& [halves, records] : largeCosts_) {
     bins[static_cast<std::size_t>(halves / width)].records += records;
   }
   return bins;

@@ -45,9 +45,13 @@ class RecordSpread {
   std::vector<CostlyRecord> costliest() const;
 
  private:
+  // Records by cost: a dense table for the usual costs, a map for the rare large one.
+  static constexpr std::uint64_t kDenseCosts = 4096;
+
   std::size_t top_;
-  std::map<std::uint64_t, std::int64_t> recordsByCost_;  // few distinct costs, as a rule
-  std::vector<CostlyRecord> kept_;                       // a heap, cheapest on top
+  std::vector<std::int64_t> recordsByCost_ = std::vector<std::int64_t>(kDenseCosts, 0);
+  std::map<std::uint64_t, std::int64_t> largeCosts_;
+  std::vector<CostlyRecord> kept_;  // a heap, cheapest on top
 };
 
 }  // namespace exameval::report

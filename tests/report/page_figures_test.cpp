@@ -246,6 +246,17 @@ TEST(RecordSpread, BinsCostsAndKeepsTheCostliestInFileOrder) {
   }
   EXPECT_EQ(spread.histogram(10)[0].records, 4);  // 0 and the three 3.5 below 5
 
+  // A cost beyond the dense table's: 4500 in bins of 500.
+  RecordSpread large(1);
+  large.add(0, record("a", 2), {4, 0});
+  large.add(1, record("b", 2), {9000, 0});
+  const std::vector<CostBin> largeBins = large.histogram(10);
+  ASSERT_EQ(largeBins.size(), 10U);
+  EXPECT_EQ(largeBins[0].records, 1);
+  EXPECT_EQ(largeBins[9].fromHalves, 9000U);
+  EXPECT_EQ(largeBins[9].records, 1);
+  EXPECT_EQ(large.costliest()[0].identifier, "b");
+
   EXPECT_TRUE(RecordSpread(0).histogram(10).empty());
   RecordSpread none(0);
   none.add(0, record("x", 2), {5, 0});
