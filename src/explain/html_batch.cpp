@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <iomanip>
+#include <sstream>
 #include <string>
 
 #include "evaluator/fixed_format.h"
@@ -26,12 +27,10 @@ bool feasible(const BatchRow& row) {
 std::string gapText(const BatchRow& row, const BatchOutput& output) {
   if (!output.bestKnown || !row.penalty) return "-";
   const double gap = (*row.penalty - *output.bestKnown) / *output.bestKnown * 100.0;
-  // As the text prints it; any length, as there.
-  const int length = std::snprintf(nullptr, 0, "%.2f", gap);
-  std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.2f", gap);
-  text.pop_back();
-  return text;
+  // As the text prints it.
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(2) << gap;
+  return text.str();
 }
 
 std::string describe(const BatchRow& row) {
@@ -91,13 +90,19 @@ std::string rankChart(const std::vector<BatchRow>& rows, const BatchOutput& outp
                           htmlText(row.file) + ": penalty " + penalty;
     if (!feasible(row)) tooltip += " (" + describe(row) + ")";
     if (feasible(row)) {
-      const std::string centre =
-          "cx=\"" + svgNumber(x) + "\" cy=\"" + svgNumber(y(*row.penalty)) + '"';
-      svg.raw("<circle class=\"dot\" " + centre + " r=\"" + svgNumber(mark) + "\"><title>" +
-              tooltip + "</title></circle>");
+      std::string circle = R"(<circle class="dot" cx=")";
+      circle += svgNumber(x);
+      circle += R"(" cy=")";
+      circle += svgNumber(y(*row.penalty));
+      circle += R"(" r=")";
+      circle += svgNumber(mark);
+      circle += R"("><title>)";
+      circle += tooltip;
+      circle += "</title></circle>";
+      svg.raw(circle);
     } else {
       const double middle = 20 + kStrip / 2;
-      svg.raw("<path class=\"cross\" d=\"M" + svgNumber(x - mark) + ' ' + svgNumber(middle - mark) +
+      svg.raw(R"(<path class="cross" d="M)" + svgNumber(x - mark) + ' ' + svgNumber(middle - mark) +
               "l" + svgNumber(2 * mark) + ' ' + svgNumber(2 * mark) + "m0 " + svgNumber(-2 * mark) +
               "l" + svgNumber(-2 * mark) + ' ' + svgNumber(2 * mark) + "\"><title>" + tooltip +
               "</title></path>");
@@ -168,7 +173,7 @@ void writeBatchHtml(const std::vector<BatchRow>& rows, const std::vector<std::si
       << "</span>: ranking</h1>\n<p class=\"files\">" << total
       << (total == 1 ? " solution file" : " solution files") << " scored on one instance, "
       << output.records << " student records.</p>\n</header>\n"
-      << "<section id=\"summary\" class=\"verdict " << (scored == total ? "ok" : "bad")
+      << R"(<section id="summary" class="verdict )" << (scored == total ? "ok" : "bad")
       << "\">\n<div class=\"numbers\"><div><b id=\"scored-count\">" << scored
       << "</b>scored</div><div><b id=\"feasible-count\">" << feasibleRows
       << "</b>feasible</div><div><b" << (scored > feasibleRows ? " class=\"count\"" : "")

@@ -131,8 +131,12 @@ std::string heatMap(const ChartText& text, const PeriodGrid& grid) {
         std::string path = std::string("<path class=\"bandline") + (cell < 14 ? " solid" : "") +
                            "\" d=\"M" + svgNumber(left + (above ? offset + 1 : 0) * cell) + ' ' +
                            svgNumber(top + (above ? 0 : offset + 1) * cell);
-        for (int i = 0; i < steps; ++i)
-          path += above ? "v" + step + "h" + step : "h" + step + "v" + step;
+        for (int i = 0; i < steps; ++i) {
+          path += above ? 'v' : 'h';
+          path += step;
+          path += above ? 'h' : 'v';
+          path += step;
+        }
         svg.raw(path + "\"/>");
       }
     }
@@ -146,7 +150,7 @@ std::string heatMap(const ChartText& text, const PeriodGrid& grid) {
     svg.text(left + middle, top + side + 15, label, "tick", "middle");
   }
   svg.xTitle(left + side / 2, top + side + 36, text.xTitle);
-  svg.raw("<text class=\"axis-title\" text-anchor=\"middle\" transform=\"translate(14 " +
+  svg.raw(R"(<text class="axis-title" text-anchor="middle" transform="translate(14 )" +
           svgNumber(top + side / 2) + ") rotate(-90)\">" + text.yTitle + "</text>");
   return svg.finish();
 }

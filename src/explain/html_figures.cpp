@@ -41,14 +41,14 @@ std::string distanceSection(const Report& r) {
     const std::string contribution = formatRatio(row.sides, divisor);
     const std::string distance = str(static_cast<std::int64_t>(i + 1));
     bars.push_back({distance, ratio(row.sides, divisor), contribution,
-                    distance + (i == 0 ? " period" : " periods") +
-                        " apart: " + plural(row.pairs, "exam pair", "exam pairs") + ", " +
-                        plural(row.shared, "shared record", "shared records") + ", weight " +
-                        str(weight) + ", " + contribution,
+                    concat(distance, i == 0 ? " period" : " periods",
+                           " apart: ", plural(row.pairs, "exam pair", "exam pairs"), ", ",
+                           plural(row.shared, "shared record", "shared records"), ", weight ",
+                           str(weight), ", ", contribution),
                     "costbar"});
     table.addRow({distance, str(row.pairs), str(row.shared), str(weight), contribution});
     description +=
-        " " + distance + " apart " + contribution + (i + 1 < s.byDistance.size() ? ";" : ".");
+        concat(" ", distance, " apart ", contribution, i + 1 < s.byDistance.size() ? ";" : ".");
   }
   const std::string chart = columnChart({"distance-chart", "Cost by distance", description,
                                          "periods between the two exams of a pair", "contribution"},
@@ -278,9 +278,10 @@ std::string topSection(const Report& r) {
       const std::string share = formatRatio(x.sides, divisor);
       const std::string part = percent(x.sides, s.softSides);
       bars.push_back(
-          {"exam " + str(x.exam) + " (period " + str(x.period) + ")", ratio(x.sides, divisor),
-           share + " (" + part + ")",
-           "exam " + str(x.exam) + ": share " + share + ", " + part + " of the soft cost", "bar"});
+          {concat("exam ", str(x.exam), " (period ", str(x.period), ")"), ratio(x.sides, divisor),
+           concat(share, " (", part, ")"),
+           concat("exam ", str(x.exam), ": share ", share, ", ", part, " of the soft cost"),
+           "bar"});
       table.addRow({str(x.exam), str(x.period), share, part});
     }
     out +=

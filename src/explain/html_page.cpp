@@ -83,8 +83,7 @@ std::string pageEnd(std::string_view footer) {
 
 HtmlTable::HtmlTable(std::string_view id, std::vector<std::string> headers,
                      std::vector<bool> numeric)
-    : numeric_(std::move(numeric)) {
-  out_ = "<table";
+    : numeric_(std::move(numeric)), out_("<table") {
   if (!id.empty()) {
     out_ += " id=\"";
     out_ += id;

@@ -13,6 +13,14 @@ std::string pageStart(std::string_view title);
 // footer is HTML text.
 std::string pageEnd(std::string_view footer);
 
+// The parts one after another, in one string.
+template <typename... Parts>
+std::string concat(const Parts&... parts) {
+  std::string out;
+  ((out += parts), ...);
+  return out;
+}
+
 // A table of HTML text cells; columns marked numeric align right.
 class HtmlTable {
  public:

@@ -87,7 +87,7 @@ std::string header(const Report& r) {
 std::string feasibility(const Report& r) {
   const SolutionAnalysis& s = r.solution;
   const bool feasible = s.unplaced.empty() && s.clashes.empty();
-  std::string out = std::string("<section id=\"feasibility\" class=\"verdict ") +
+  std::string out = std::string(R"(<section id="feasibility" class="verdict )") +
                     (feasible ? "ok" : "bad") + "\" data-feasible=\"" +
                     (feasible ? "true" : "false") + "\">\n";
   if (feasible) {
@@ -193,8 +193,8 @@ std::string costSummary(const Report& r) {
          "<div class=\"big\"><b id=\"soft-cost\">" +
          formatRatio(s.softSides, divisor) +
          "</b>soft cost: clashing pairs left out</div></div>\n"
-         "<p>Exactly: penalty = <span class=\"mono\" id=\"penalty-exact\">" +
-         exact + "</span>; soft cost = <span class=\"mono\" id=\"soft-exact\">" + soft +
+         R"(<p>Exactly: penalty = <span class="mono" id="penalty-exact">)" +
+         exact + R"(</span>; soft cost = <span class="mono" id="soft-exact">)" + soft +
          "</span>.</p>\n<p class=\"muted\">Two exams that share students and sit 1 to 5 periods "
          "apart cost 16, 8, 4, 2 or 1 per shared student record, over the " +
          plural(r.instance.records, "record", "records") +

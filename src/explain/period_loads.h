@@ -10,7 +10,7 @@ namespace exameval::report {
 // What sits in one period: the exams among 1 to examCount placed there and
 // their enrolments (pairs of the enrolment file; a repeated pair counts again).
 struct PeriodLoad {
-  Period period;
+  Period period = 0;
   std::int64_t exams = 0;
   std::int64_t enrolments = 0;
 };

@@ -48,8 +48,8 @@ Svg::Svg(std::string_view id, double width, double height, std::string_view titl
   // The natural size as width and height: a chart shrinks to its column, never grows.
   const std::string w = svgNumber(width);
   const std::string h = svgNumber(height);
-  out_ += "<svg class=\"chart\" id=\"" + base + "\" width=\"" + w + "\" height=\"" + h +
-          "\" viewBox=\"0 0 " + w + ' ' + h + "\" role=\"img\" aria-labelledby=\"" + base + "-t " +
+  out_ += R"(<svg class="chart" id=")" + base + R"(" width=")" + w + R"(" height=")" + h +
+          R"(" viewBox="0 0 )" + w + ' ' + h + R"(" role="img" aria-labelledby=")" + base + "-t " +
           base + "-d\"><title id=\"" + base + "-t\">";
   out_ += title;
   out_ += "</title><desc id=\"" + base + "-d\">";
@@ -100,7 +100,7 @@ void Svg::yAxis(const LinearScale& y, const Ticks& ticks, double left, double ri
     text(left - 6, at + 4, svgNumber(value, ticks.decimals), "tick", "end");
   }
   const std::string position = svgNumber((y.from + y.to) / 2);
-  out_ += "<text class=\"axis-title\" text-anchor=\"middle\" transform=\"translate(14 " + position +
+  out_ += R"(<text class="axis-title" text-anchor="middle" transform="translate(14 )" + position +
           ") rotate(-90)\">";
   out_ += title;
   out_ += "</text>";
