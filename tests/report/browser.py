@@ -56,16 +56,6 @@ class PageLoad:
             raise RuntimeError("evaluation failed: %s" % result["exceptionDetails"])
         return result["result"].get("value")
 
-    def screenshot(self, path, width, height):
-        import base64
-        self.browser.call("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": 1,
-            "mobile": False}, self.session)
-        data = self.browser.call("Page.captureScreenshot", {
-            "format": "png", "captureBeyondViewport": True}, self.session)["data"]
-        with open(path, "wb") as file:
-            file.write(base64.b64decode(data))
-
 
 class Browser:
     def __init__(self):

@@ -103,15 +103,20 @@ def check_against_json(report, page):
          d["contribution"]["value"]] for d in cost["byDistance"]]
     assert page["counts"]["distanceBars"] == 5
 
+    # Each row of the loads holds a period, a range of them ("0–2") or those outside.
     periods = report["instance"]["periods"]
-    inside = {l["period"]: l for l in report["loads"] if 0 <= l["period"] < periods}
-    outside = [l for l in report["loads"] if not 0 <= l["period"] < periods]
-    expected = [[str(p), str(inside[p]["exams"]) if p in inside else "0",
-                 str(inside[p]["enrolments"]) if p in inside else "0"] for p in range(periods)]
-    if outside:
-        expected.append(["outside", str(sum(l["exams"] for l in outside)),
-                         str(sum(l["enrolments"] for l in outside))])
-    assert page["loads"] == expected
+    covered = []
+    for label, exams, enrolments in page["loads"] or []:
+        if label == "outside":
+            held = [l for l in report["loads"] if not 0 <= l["period"] < periods]
+        else:
+            first, _, last = label.partition("–")
+            span = range(int(first), int(last or first) + 1)
+            covered.extend(span)
+            held = [l for l in report["loads"] if l["period"] in span]
+        assert [exams, enrolments] == [str(sum(l["exams"] for l in held)),
+                                       str(sum(l["enrolments"] for l in held))], label
+    assert covered == list(range(max(periods, 0)))
 
     instance = dict(page["instance"])
     for key, label in (("periods", "periods"), ("examsEvaluated", "exams evaluated"),
@@ -165,6 +170,18 @@ def test_infeasible_timetables_show_why_first(chromium, tmp_path, solution, stat
         for c in feasibility["clashingPairs"]]
     assert (page["outOfRangeTable"] or []) == [
         [str(o["exam"]), str(o["period"])] for o in feasibility["outOfRange"]]
+
+
+def test_wide_timetables_group_their_periods(chromium, tmp_path):
+    # 300 periods: three to a bar of the loads, four to a cell of the heat map.
+    exams = "".join("%d 1\n" % e for e in range(1, 201))
+    students = "".join("s%d %d\ns%d %d\n" % (e, e, e, e % 200 + 1) for e in range(1, 201))
+    solution = "".join("%d %d\n" % (e, (e * 7) % 300) for e in range(1, 201))
+    write_instance(tmp_path, "w", "300\n", exams, students, solution)
+    report, page = single_report(chromium, tmp_path, "w", tmp_path)
+    check_against_json(report, page)
+    assert len(page["loads"]) == 100 and page["loads"][0][0] == "0\u20132"
+    assert page["heatMap"][0][0] == "0\u20133"
 
 
 def test_instances_without_periods_or_records_still_load(chromium, tmp_path):
