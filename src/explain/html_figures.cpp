@@ -116,7 +116,7 @@ std::string heatMapSection(const PeriodGrid& grid) {
   if (grid.sharedOutside > 0) {
     out += "<p class=\"muted\">Not drawn: " +
            plural(grid.sharedOutside, "shared record", "shared records") +
-           " of pairs with an exam outside the timetable.</p>\n";
+           " of pairs with an exam outside the timetable or without a period.</p>\n";
   }
   return out + "</section>\n";
 }

@@ -23,13 +23,11 @@ PeriodGrid sharedByPeriod(const TimetableEvaluator& evaluator, const std::vector
   for (std::size_t a = 0; a < evaluator.tableSize(); ++a) {
     const auto first = static_cast<ExamNumber>(a);
     const Period firstPeriod = periodIn(periods, first);
-    if (firstPeriod == kUnassignedPeriod) continue;
     const ExamCountList& list = evaluator.conflictList(first);
     for (std::size_t i = 0; i < list.size(); ++i) {
       const ExamNumber second = list.examAt(i);
       if (second < first) continue;  // each pair once, from its smaller exam
       const Period secondPeriod = periodIn(periods, second);
-      if (secondPeriod == kUnassignedPeriod) continue;
       if (!rule.evaluates(first, firstPeriod) && !rule.evaluates(second, secondPeriod)) continue;
       // A record listing an exam twice puts the pair of its two enrolments in
       // the exam's own list from both sides.

@@ -18,7 +18,8 @@ struct PeriodGrid {
   std::int32_t periodsPerCell = 1;
   std::int32_t cells = 0;            // per side
   std::vector<std::int64_t> shared;  // cells x cells, symmetric, row by row
-  // Shared records of pairs with an exam outside the timetable: not in a cell.
+  // Shared records of the pairs with an exam outside the timetable (or
+  // without a period) that the penalty looks at from the other: not in a cell.
   std::int64_t sharedOutside = 0;
 
   std::int64_t at(std::int32_t row, std::int32_t column) const {

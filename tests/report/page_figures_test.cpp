@@ -2,6 +2,7 @@
 // record costs) against the report's, and how input bytes become page text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -172,7 +173,10 @@ TEST(PeriodGrid, HoldsTheSharedRecordsOfTheCostByDistance) {
         ASSERT_EQ(grid.at(row, column), grid.at(column, row));
       }
     }
-    if (analysis.outOfRange.empty()) {
+    const bool allInside = std::all_of(x.periods.begin(), x.periods.end(), [&](Period p) {
+      return p >= 0 && p < x.evaluator.periodCount();
+    });
+    if (allInside) {
       EXPECT_EQ(grid.sharedOutside, 0);
       std::int64_t clashes = 0;
       for (const ClashingPair& clash : analysis.clashes) clashes += clash.shared;
