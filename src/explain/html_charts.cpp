@@ -58,11 +58,14 @@ std::string barList(const ChartText& text, const std::vector<Bar>& bars) {
   constexpr double kRow = 22;
   constexpr double kLabels = 230;  // the labels end here, the bars begin
   constexpr double kBarsEnd = kWidth - 96;
-  const double height = kRow * static_cast<double>(bars.size()) + 34;
+  // A long --top makes a long table, not a chart no one can read.
+  const std::size_t drawn = std::min(bars.size(), kMostBarsInAList);
+  const bool cut = drawn < bars.size();
+  const double height = kRow * static_cast<double>(drawn) + (cut ? 56 : 34);
   Svg svg(text.id, kWidth, height, text.title, text.description);
   const double largest = largestOf(bars);
   const LinearScale x{0.0, largest > 0 ? largest : 1.0, kLabels + 4, kBarsEnd};
-  for (std::size_t i = 0; i < bars.size(); ++i) {
+  for (std::size_t i = 0; i < drawn; ++i) {
     const Bar& bar = bars[i];
     const double top = kRow * static_cast<double>(i) + 4;
     svg.text(kLabels - 4, top + 14, bar.label, "label", "end");
@@ -71,7 +74,13 @@ std::string barList(const ChartText& text, const std::vector<Bar>& bars) {
              bar.tooltip);
     svg.text(end + 5, top + 14, bar.valueText, "value");
   }
-  svg.line(kLabels + 4, 2, kLabels + 4, height - 30, "axis");
+  if (cut) {
+    svg.text(kLabels + 4, kRow * static_cast<double>(drawn) + 18,
+             "the first " + std::to_string(drawn) + " of " + std::to_string(bars.size()) +
+                 "; the table lists them all",
+             "tick");
+  }
+  svg.line(kLabels + 4, 2, kLabels + 4, kRow * static_cast<double>(drawn) + 4, "axis");
   svg.xTitle((kLabels + kBarsEnd) / 2, height - 10, text.xTitle);
   return svg.finish();
 }

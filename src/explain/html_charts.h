@@ -27,7 +27,9 @@ struct Bar {
 
 // Vertical bars over categories, labels below (as many as fit).
 std::string columnChart(const ChartText& text, const std::vector<Bar>& bars);
-// One horizontal bar a line: the label at the left, the value text at the end.
+// One horizontal bar a line: the label at the left, the value text at the end;
+// at most kMostBarsInAList of them.
+inline constexpr std::size_t kMostBarsInAList = 50;
 std::string barList(const ChartText& text, const std::vector<Bar>& bars);
 
 // The grid of shared records as a heat map; the cells 1 to 5 periods off the
