@@ -7,11 +7,12 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-#include <tuple>
+#include <utility>
 
 #include "evaluator/errors.h"
 #include "evaluator/input_source.h"
 #include "explain/pair_rule.h"
+#include "explain/solution_analysis.h"
 
 namespace exameval::report {
 
@@ -32,14 +33,19 @@ void requireExactSums(const TimetableEvaluator& evaluator) {
   if (bound > UINT64_MAX) throw std::overflow_error("the exact cost sums exceed 64 bits");
 }
 
-// Adds one exam's list to the row's sums: count times the weight with which
-// the exam, in `period`, sees each entry, and its clashes (two for a pair that
-// only this exam sees, one for a pair that the other exam sees too). weightOf
-// gives the weight for the other exam's period.
+// One exam's sums over its list: count times the weight with which the exam,
+// in `period`, sees each entry, and its clashes (two sides for a pair that only
+// this exam sees, one for a pair that the other exam sees too).
+struct ListSums {
+  std::uint64_t soft = 0;
+  std::int64_t clashSides = 0;
+};
+
+// weightOf gives the weight for the other exam's period.
 template <typename WeightOf>
-void addList(const ExamCountList& list, const Period* table, Period period, ExamNumber self,
-             ExamNumber examCount, WeightOf weightOf, std::uint64_t& soft,
-             std::int64_t& clashSides) {
+ListSums addList(const ExamCountList& list, const Period* table, Period period, ExamNumber self,
+                 ExamNumber examCount, WeightOf weightOf) {
+  ListSums sums;
   const std::span<const ExamNumber> exams = list.exams();
   const std::span<const std::uint32_t> counts = list.narrowCounts();
   for (std::size_t i = 0; i < exams.size(); ++i) {
@@ -49,11 +55,12 @@ void addList(const ExamCountList& list, const Period* table, Period period, Exam
     if (count == ExamCountList::kWideCount) [[unlikely]] {
       count = static_cast<std::uint64_t>(list.countAt(i));
     }
-    soft += count * static_cast<std::uint64_t>(weightOf(other));
+    sums.soft += count * static_cast<std::uint64_t>(weightOf(other));
     if (other == period) [[unlikely]] {
-      clashSides += b != self && b >= 1 && b <= examCount ? 1 : 2;
+      sums.clashSides += b != self && b >= 1 && b <= examCount ? 1 : 2;
     }
   }
+  return sums;
 }
 
 }  // namespace
@@ -77,15 +84,17 @@ void BatchScorer::countFigures(const std::vector<Period>& periods, std::vector<P
                                BatchRow& row) const {
   const std::int32_t examCount = evaluator_.examCount();
   const std::int64_t periodCount = evaluator_.periodCount();
-  for (const Period period : periods) {
-    if (period != kUnassignedPeriod && (period < 0 || period >= periodCount)) ++row.outOfRange;
-  }
   const std::size_t tableSize = evaluator_.tableSize();
   table.assign(periods.begin(),
                periods.begin() + static_cast<std::ptrdiff_t>(std::min(periods.size(), tableSize)));
   table.resize(tableSize, kUnassignedPeriod);
-  const bool tabled = row.outOfRange == 0 && !weights_.empty();
+  // The weight table covers the periods -1 to periodCount - 1 of every exam met.
+  bool tabled = !weights_.empty();
+  for (const Period period : table) {
+    tabled = tabled && period >= kUnassignedPeriod && period < periodCount;
+  }
   std::uint64_t soft = 0;
+  std::uint64_t penalty = 0;
   std::int64_t clashSides = 0;
   for (ExamNumber a = 1; a <= examCount; ++a) {
     const Period period = table[static_cast<std::size_t>(a)];
@@ -93,20 +102,28 @@ void BatchScorer::countFigures(const std::vector<Period>& periods, std::vector<P
       ++row.unplaced;
       continue;
     }
+    if (!inTimetable(period, periodCount)) ++row.outOfRange;
     const ExamCountList& list = evaluator_.conflictList(a);
+    ListSums sums;
     if (tabled) {
       const int* weights =
           weights_.data() + static_cast<std::ptrdiff_t>(period) * (periodCount + 1) + 1;
-      addList(
-          list, table.data(), period, a, examCount,
-          [weights](Period other) { return weights[other]; }, soft, clashSides);
+      sums = addList(list, table.data(), period, a, examCount,
+                     [weights](Period other) { return weights[other]; });
     } else {
-      addList(
-          list, table.data(), period, a, examCount,
-          [&](Period other) { return gapWeight(period, other, periodCount); }, soft, clashSides);
+      sums = addList(list, table.data(), period, a, examCount,
+                     [&](Period other) { return gapWeight(period, other, periodCount); });
+    }
+    soft += sums.soft;
+    if (sums.clashSides > 0) {
+      ++row.clashingExams;
+      clashSides += sums.clashSides;
+    } else {
+      penalty += sums.soft;
     }
   }
   row.softSides = soft;
+  row.penaltySides = penalty;
   row.clashes = clashSides / 2;
 }
 
@@ -168,10 +185,9 @@ std::vector<BatchRow> scoreSolutions(const TimetableEvaluator& evaluator,
 }
 
 std::vector<std::size_t> rankRows(std::vector<BatchRow>& rows) {
+  // Every row of a batch divides by the same records: the sums compare as the costs do.
   const auto key = [&](std::size_t i) {
-    const BatchRow& r = rows[i];
-    // An unplaced exam leaves no penalty: such rows tie on their counts.
-    return std::make_tuple(r.clashes, r.unplaced, r.penalty.value_or(0.0));
+    return std::make_pair(rows[i].hardViolations(), rows[i].softSides);
   };
   std::vector<std::size_t> order;
   std::vector<std::size_t> broken;
@@ -206,7 +222,7 @@ std::vector<std::string> readSolutionList(const std::string& listPath) {
     if (end == std::string_view::npos) end = text.size();
     std::string line(text.substr(begin, end - begin));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) paths.push_back(std::move(line));
+    if (line.find_first_not_of(" \t\v\f\r") != std::string::npos) paths.push_back(std::move(line));
     begin = end + 1;
   }
   return paths;

@@ -11,6 +11,7 @@
 namespace exameval::report {
 
 // One solution file of a batch, scored as exameval would score it as BASE.sol.
+// The figures mean what they mean in SolutionAnalysis.
 struct BatchRow {
   std::string file;
   // exameval's exit status for it: kStatusOk, kStatusUnplaced, kStatusMalformed
@@ -19,11 +20,18 @@ struct BatchRow {
   std::string message;
   std::int64_t clashes = 0;  // clashing exam pairs
   std::int64_t unplaced = 0;
-  std::int64_t outOfRange = 0;
-  std::optional<double> penalty;  // none when exams are unplaced
-  std::uint64_t softSides = 0;    // the soft cost's exact sum (see exact_number.h)
-  std::size_t rank = 0;           // 1-based; 0 for a file that could not be scored
+  std::int64_t outOfRange = 0;     // exams 1 to examCount outside the timetable
+  std::int64_t clashingExams = 0;  // exams 1 to examCount in a clashing pair
+  std::optional<double> penalty;   // exameval's double; none when exams are unplaced
+  // The exact sums (see exact_number.h): the soft cost's, and the penalty's
+  // over the exams without a clash.
+  std::uint64_t softSides = 0;
+  std::uint64_t penaltySides = 0;
+  std::size_t rank = 0;  // 1-based; 0 for a file that could not be scored
+
   bool scored() const { return status == 0 || status == 3; }
+  // Unplaced exams, clashing pairs and exams outside the timetable: 0 for a timetable.
+  std::int64_t hardViolations() const { return unplaced + clashes + outOfRange; }
 };
 
 // Scores solution files on one instance; one scorer serves every thread.
@@ -49,18 +57,20 @@ class BatchScorer {
 std::vector<BatchRow> scoreSolutions(const TimetableEvaluator& evaluator,
                                      const std::vector<std::string>& files, unsigned jobs);
 
-// Ranks like timetabling competitions: fewer clashing pairs first, then fewer
-// unplaced exams, then the lower penalty; equal rows share a rank (1, 1, 3).
-// Returns the positions of the rows in rank order, ties and the rows that
-// could not be scored (at the end) in input order.
+// Ranks as hard and soft scores are compared: fewer hard violations first,
+// then the lower exact soft cost (for a timetable, its exact penalty); rows
+// equal on both share a rank (1, 1, 3). Both are compared as integers, never as
+// doubles. Returns the positions of the rows in rank order, ties and the rows
+// that could not be scored (at the end, rank 0) in input order.
 std::vector<std::size_t> rankRows(std::vector<BatchRow>& rows);
 
 // 0 when every file was scored completely, 2 when any could not be scored,
 // otherwise 3 when any left exams unplaced.
 int batchStatus(const std::vector<BatchRow>& rows);
 
-// The paths of a list file, one a line; blank lines are skipped and a CR
-// before the line end is dropped.
+// The paths of a list file, one a line, as written (so relative to the working
+// directory); lines of white space only are skipped and a CR before the line
+// end is dropped.
 std::vector<std::string> readSolutionList(const std::string& listPath);
 
 }  // namespace exameval::report

@@ -1,9 +1,8 @@
 #include "explain/html_batch.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <iomanip>
-#include <sstream>
 #include <string>
 
 #include "evaluator/fixed_format.h"
@@ -21,16 +20,15 @@ std::string str(std::int64_t value) {
 }
 
 bool feasible(const BatchRow& row) {
-  return row.clashes == 0 && row.unplaced == 0;
+  return row.hardViolations() == 0;
 }
 
-std::string gapText(const BatchRow& row, const BatchOutput& output) {
-  if (!output.bestKnown || !row.penalty) return "-";
-  const double gap = (*row.penalty - *output.bestKnown) / *output.bestKnown * 100.0;
-  // As the text prints it.
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(2) << gap;
-  return text.str();
+// The best-known value to 6 decimals, trailing zeros dropped: for the chart only.
+std::string bestKnownText(const Fraction& value) {
+  std::string text = formatQuotient(value.numerator, value.denominator, 6);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
 }
 
 std::string describe(const BatchRow& row) {
@@ -60,7 +58,12 @@ std::string rankChart(const std::vector<BatchRow>& rows, const BatchOutput& outp
   constexpr double kStrip = 22;  // the infeasible solutions' strip, above the plot
   constexpr double kTop = 20 + kStrip + 12;
   constexpr double kBottom = kHeight - 46;
-  double largest = output.bestKnown.value_or(0.0);
+  const std::string bestKnown = output.bestKnown ? bestKnownText(*output.bestKnown) : "";
+  // A value too large for a double has no place on the scale (from_chars leaves 0 then).
+  double bestKnownValue = 0.0;
+  std::from_chars(bestKnown.data(), bestKnown.data() + bestKnown.size(), bestKnownValue);
+  const bool bestKnownDrawn = output.bestKnown && bestKnownValue > 0.0;
+  double largest = bestKnownDrawn ? bestKnownValue : 0.0;
   std::size_t infeasible = 0;
   for (const std::size_t i : ranked) {
     if (feasible(rows[i]) && rows[i].penalty) largest = std::max(largest, *rows[i].penalty);
@@ -72,7 +75,7 @@ std::string rankChart(const std::vector<BatchRow>& rows, const BatchOutput& outp
       " scored solutions in rank order: " + str(static_cast<std::int64_t>(drawnFeasible)) +
       " feasible (dots on the scale), " + str(static_cast<std::int64_t>(infeasible)) +
       " not (crosses in the strip above it)";
-  if (output.bestKnown) description += "; the dashed line is the best known value";
+  if (bestKnownDrawn) description += "; the dashed line is the best known value";
   Svg svg("rank-chart", kWidth, kHeight, "Penalties in rank order", description + ".");
   const Ticks ticks = niceTicks(largest, 5);
   const LinearScale y{0.0, ticks.values.back(), kBottom, kTop};
@@ -108,10 +111,10 @@ std::string rankChart(const std::vector<BatchRow>& rows, const BatchOutput& outp
               "</title></path>");
     }
   }
-  if (output.bestKnown) {
-    const double at = y(*output.bestKnown);
+  if (bestKnownDrawn) {
+    const double at = y(bestKnownValue);
     svg.line(kLeft, at, kRight, at, "best");
-    svg.text(kRight - 4, at - 5, "best known " + svgNumber(*output.bestKnown, 6), "value", "end");
+    svg.text(kRight - 4, at - 5, "best known " + bestKnown, "value", "end");
   }
   const std::size_t every = static_cast<std::size_t>(std::max(1.0, std::ceil(32.0 / slot)));
   for (std::size_t position = 0; position < ranked.size(); position += every) {
@@ -163,8 +166,8 @@ void writeBatchHtml(const std::vector<BatchRow>& rows, const std::vector<std::si
                                       str(row.unplaced),
                                       str(row.outOfRange),
                                       row.penalty ? formatFixed6(*row.penalty) : "-",
-                                      formatRatio(row.softSides, 2 * output.records)};
-    if (output.bestKnown) cells.push_back(gapText(row, output));
+                                      batchSoftCost(row, output).value_or("-")};
+    if (output.bestKnown) cells.push_back(batchGapPercent(row, output).value_or("-"));
     cells.push_back(message);
     table.addRow(cells, feasible(row) ? "" : "bad");
   }
@@ -180,8 +183,10 @@ void writeBatchHtml(const std::vector<BatchRow>& rows, const std::vector<std::si
       << " id=\"infeasible-count\">" << scored - feasibleRows << "</b>not feasible</div><div><b"
       << (total > scored ? " class=\"count\"" : "") << " id=\"unscored-count\">" << total - scored
       << "</b>not scored</div></div>\n"
-      << "<p class=\"muted\">Ranked by clashing pairs, then unplaced exams, then the penalty; "
-         "equal rows share a rank. Files that could not be scored come last.</p>\n</section>\n"
+      << "<p class=\"muted\">Ranked by hard violations first (unplaced exams + clashing pairs + "
+         "exams outside the timetable), then by the soft cost (for a timetable, its penalty), "
+         "both compared exactly; equal rows share a rank. Files that could not be scored come "
+         "last.</p>\n</section>\n"
       << "<section id=\"rank-section\">\n<h2>Penalties in rank order</h2>\n"
       << "<div class=\"legend\"><span><span class=\"key bar\"></span>feasible: the penalty on "
          "the scale</span><span><span class=\"key clash\"></span>not feasible: in the strip "

@@ -32,13 +32,13 @@ std::string distanceSection(const Report& r) {
   const std::uint64_t divisor = halfUnitDivisor(r);
   std::vector<Bar> bars;
   HtmlTable table("by-distance",
-                  {"periods apart", "exam pairs", "shared records", "weight", "contribution"},
+                  {"periods apart", "exam pairs", "shared", "weight", "contribution"},
                   {true, true, true, true, true});
   std::string description = "Contributions to the soft cost by distance:";
   for (std::size_t i = 0; i < s.byDistance.size(); ++i) {
     const DistanceRow& row = s.byDistance[i];
     const int weight = static_cast<int>(proximityWeight(static_cast<double>(i)));
-    const std::string contribution = formatRatio(row.sides, divisor);
+    const std::string contribution = formatRatio(row.sides, divisor).value_or("-");
     const std::string distance = str(static_cast<std::int64_t>(i + 1));
     bars.push_back({distance, ratio(row.sides, divisor), contribution,
                     concat(distance, i == 0 ? " period" : " periods",
@@ -69,7 +69,7 @@ std::string heatMapSection(const PeriodGrid& grid) {
   std::int64_t band = 0;
   std::int64_t beyond = 0;
   std::int64_t largest = 0;
-  HtmlTable table("heat-map-table", {"periods", "periods", "shared records"}, {true, true, true});
+  HtmlTable table("heat-map-table", {"periods", "periods", "shared"}, {true, true, true});
   const auto range = [&](int index) {
     const std::int64_t first = std::int64_t{index} * grid.periodsPerCell;
     const std::int64_t last = std::min<std::int64_t>(first + grid.periodsPerCell, grid.periods) - 1;
@@ -193,26 +193,27 @@ std::string spreadSection(const Report& r, const PageFigures& figures) {
   std::string out =
       "<section id=\"spread-section\">\n<h2>How the cost falls on the students</h2>\n";
   if (f.records == 0) return out + "<p>The instance has no student records.</p>\n</section>\n";
+  // Records exist here, so the mean does.
+  const std::string mean = formatRatio(f.totalHalves, divisor).value_or("-");
   HtmlTable table("record-figures", {"records", "value"}, {false, true});
   table.addRow({"student records", str(f.records)});
   table.addRow({"with a cost", str(f.withCost)});
   table.addRow({"with a clash (not in the costs)", str(f.withClashes)});
   table.addRow({"largest cost", formatHalves(f.largestHalves)});
-  table.addRow({"mean cost", formatRatio(f.totalHalves, divisor)});
+  table.addRow({"mean cost", mean});
   table.addRow({"median cost", formatHalves(f.medianHalves)});
   table.addRow({"90th percentile", formatHalves(f.percentile90Halves)});
   const std::vector<Marker> markers = {
       {"median " + formatHalves(f.medianHalves), halvesValue(f.medianHalves), "median"},
-      {"mean " + formatRatio(f.totalHalves, divisor), ratio(f.totalHalves, divisor), "mean"},
+      {"mean " + mean, ratio(f.totalHalves, divisor), "mean"},
       {"90th percentile " + formatHalves(f.percentile90Halves), halvesValue(f.percentile90Halves),
        "p90"}};
   const std::string chart = costHistogram(
       {"histogram", "Records by cost",
        "A histogram of the student records by their own cost: " + str(f.withCost) + " of " +
            str(f.records) + " records have a cost; the median is " + formatHalves(f.medianHalves) +
-           ", the mean " + formatRatio(f.totalHalves, divisor) + ", the 90th percentile " +
-           formatHalves(f.percentile90Halves) + ", the largest " + formatHalves(f.largestHalves) +
-           ".",
+           ", the mean " + mean + ", the 90th percentile " + formatHalves(f.percentile90Halves) +
+           ", the largest " + formatHalves(f.largestHalves) + ".",
        "cost of a record (the weights of its pairs of exams 1 to 5 periods apart)", "records"},
       figures.histogram, markers);
   out +=
@@ -275,8 +276,8 @@ std::string topSection(const Report& r) {
     HtmlTable table("top-exams", {"exam", "period", "share", "of soft cost"},
                     {true, true, true, true});
     for (const ExamShare& x : s.topExams) {
-      const std::string share = formatRatio(x.sides, divisor);
-      const std::string part = percent(x.sides, s.softSides);
+      const std::string share = formatRatio(x.sides, divisor).value_or("-");
+      const std::string part = formatPercent(x.sides, s.softSides).value_or("-");
       bars.push_back(
           {concat("exam ", str(x.exam), " (period ", str(x.period), ")"), ratio(x.sides, divisor),
            concat(share, " (", part, ")"),
@@ -295,10 +296,10 @@ std::string topSection(const Report& r) {
   if (!s.topPairs.empty()) {
     std::vector<Bar> bars;
     HtmlTable table("top-pairs",
-                    {"exam", "exam", "periods", "apart", "shared records", "seen from", "cost"},
+                    {"exam", "exam", "periods", "apart", "shared", "seen from", "cost"},
                     {true, true, true, true, true, false, true});
     for (const PairCost& x : s.topPairs) {
-      const std::string cost = formatRatio(x.sides, divisor);
+      const std::string cost = formatRatio(x.sides, divisor).value_or("-");
       const std::int64_t apart = std::abs(std::int64_t{x.secondPeriod} - x.firstPeriod);
       bars.push_back({str(x.first) + " &amp; " + str(x.second) + " (" + str(apart) + " apart)",
                       ratio(x.sides, divisor), cost,

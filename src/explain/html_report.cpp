@@ -21,17 +21,6 @@ std::string plural(std::int64_t count, const char* one, const char* many) {
   return str(count) + " " + (count == 1 ? one : many);
 }
 
-std::string percent(std::uint64_t part, std::uint64_t whole) {
-  if (whole == 0) return "-";
-  __extension__ using Wide = unsigned __int128;
-  // Hundredths of a percent, half up.
-  const auto hundredths =
-      static_cast<std::uint64_t>((Wide{part} * 20000 + whole) / (Wide{whole} * 2));
-  const std::string fraction = std::to_string(hundredths % 100);
-  return std::to_string(hundredths / 100) + "." + (fraction.size() == 1 ? "0" : "") + fraction +
-         "%";
-}
-
 }  // namespace html
 
 namespace {
@@ -86,21 +75,22 @@ std::string header(const Report& r) {
 
 std::string feasibility(const Report& r) {
   const SolutionAnalysis& s = r.solution;
-  const bool feasible = s.unplaced.empty() && s.clashes.empty();
+  const bool feasible = s.feasible();
   std::string out = std::string(R"(<section id="feasibility" class="verdict )") +
                     (feasible ? "ok" : "bad") + "\" data-feasible=\"" +
                     (feasible ? "true" : "false") + "\">\n";
   if (feasible) {
-    out += "<h2>Feasible: every exam has a period and no student sits two at once</h2>\n";
+    out += "<h2>Feasible: every exam placed in a period of the timetable, no clash</h2>\n";
   } else {
     std::string why;
-    if (!s.unplaced.empty()) {
-      why = plural(static_cast<std::int64_t>(s.unplaced.size()), "exam unplaced", "exams unplaced");
-    }
-    if (!s.clashes.empty()) {
+    const auto add = [&](std::size_t count, const char* one, const char* many) {
+      if (count == 0) return;
       if (!why.empty()) why += ", ";
-      why += plural(static_cast<std::int64_t>(s.clashes.size()), "clashing pair", "clashing pairs");
-    }
+      why += plural(static_cast<std::int64_t>(count), one, many);
+    };
+    add(s.unplaced.size(), "exam unplaced", "exams unplaced");
+    add(s.clashes.size(), "clashing pair", "clashing pairs");
+    add(s.outOfRange.size(), "exam outside the timetable", "exams outside the timetable");
     out += "<h2>Not feasible: " + why + "</h2>\n";
   }
   // A count that is not 0 takes the clash colour, whatever the verdict.
@@ -130,8 +120,7 @@ std::string feasibility(const Report& r) {
   }
   if (!s.clashes.empty()) {
     out += "<h3>Clashing pairs</h3>\n";
-    HtmlTable table("clashes", {"exam", "exam", "period", "shared records"},
-                    {true, true, true, true});
+    HtmlTable table("clashes", {"exam", "exam", "period", "shared"}, {true, true, true, true});
     for (std::size_t i = 0; i < std::min(top, s.clashes.size()); ++i) {
       const ClashingPair& c = s.clashes[i];
       table.addRow({str(c.first), str(c.second), str(c.period), str(c.shared)});
@@ -191,7 +180,7 @@ std::string costSummary(const Report& r) {
          penalty +
          "</b>penalty, as exameval prints it</div>"
          "<div class=\"big\"><b id=\"soft-cost\">" +
-         formatRatio(s.softSides, divisor) +
+         formatRatio(s.softSides, divisor).value_or("-") +
          "</b>soft cost: clashing pairs left out</div></div>\n"
          R"(<p>Exactly: penalty = <span class="mono" id="penalty-exact">)" +
          exact + R"(</span>; soft cost = <span class="mono" id="soft-exact">)" + soft +
@@ -209,7 +198,7 @@ std::string instance(const InstanceProfile& p) {
   table.addRow({"periods", str(p.periods)});
   table.addRow({"exams evaluated", str(p.examsEvaluated)});
   table.addRow({"exam numbers used", str(p.examNumbersUsed)});
-  table.addRow({"largest exam number", str(p.largestExamNumber)});
+  table.addRow({"largest exam number", p.examNumbersUsed > 0 ? str(p.largestExamNumber) : "-"});
   table.addRow({"student records", str(p.records)});
   table.addRow({"distinct identifiers", str(p.distinctIdentifiers)});
   table.addRow({"split students", str(p.splitStudents)});
@@ -217,7 +206,13 @@ std::string instance(const InstanceProfile& p) {
   table.addRow({"duplicate enrolments", str(p.duplicateEnrolments)});
   table.addRow({"of them within one record", str(p.duplicatesWithinRecord)});
   table.addRow({"conflict pairs", str(p.conflictPairs)});
-  table.addRow({"conflict density", p.conflictDensity ? formatFixed6(*p.conflictDensity) : "-"});
+  // Exactly, as the text shows it: conflict pairs over all pairs of exams 1 to N.
+  const auto exams = static_cast<std::uint64_t>(p.examsEvaluated);
+  table.addRow({"conflict density",
+                p.conflictDensity ? formatRatio(2 * static_cast<std::uint64_t>(p.conflictPairs),
+                                                exams * (exams - 1))
+                                        .value_or("-")
+                                  : "-"});
   table.addRow({"values unlike record counts", str(p.valueMismatchCount)});
   table.addRow({"enrolled, not evaluated", str(p.enrolledNotEvaluatedCount)});
   std::string out = "<section id=\"instance-section\">\n<h2>Instance</h2>\n" + table.finish();

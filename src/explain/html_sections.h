@@ -10,8 +10,6 @@ namespace exameval::report::html {
 
 std::string str(std::int64_t value);
 std::string plural(std::int64_t count, const char* one, const char* many);
-// part / whole in percent, two decimals rounded half up; "-" when whole is 0.
-std::string percent(std::uint64_t part, std::uint64_t whole);
 
 std::string distanceSection(const Report& report);
 std::string heatMapSection(const PeriodGrid& grid);

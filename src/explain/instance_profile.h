@@ -19,7 +19,8 @@ struct ValueMismatch {
 struct InstanceProfile {
   std::int32_t periods = 0;
   std::int32_t examsEvaluated = 0;
-  // Distinct exam numbers in the exam and enrolment files, and the largest.
+  // Distinct exam numbers in the exam and enrolment files, and the largest
+  // (none, and shown as none, when examNumbersUsed is 0).
   std::int64_t examNumbersUsed = 0;
   ExamNumber largestExamNumber = 0;
 

@@ -12,9 +12,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A figure that may not exist (a cost without records): null then.
+Json orNull(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json(nullptr);
+}
+
 // A cost given exactly: its sum over half units and, for reading, its value.
 Json cost(std::uint64_t sides, std::uint64_t divisor) {
-  return {{"weightedSum", sides}, {"value", formatRatio(sides, divisor)}};
+  return {{"weightedSum", sides}, {"value", orNull(formatRatio(sides, divisor))}};
 }
 
 Json examList(const std::vector<ExamNumber>& exams) {
@@ -32,7 +37,7 @@ Json instance(const InstanceProfile& p) {
       {"periods", p.periods},
       {"examsEvaluated", p.examsEvaluated},
       {"examNumbersUsed", p.examNumbersUsed},
-      {"largestExamNumber", p.largestExamNumber},
+      {"largestExamNumber", p.examNumbersUsed > 0 ? Json(p.largestExamNumber) : Json(nullptr)},
       {"records", p.records},
       {"distinctIdentifiers", p.distinctIdentifiers},
       {"splitStudents", p.splitStudents},
@@ -58,7 +63,8 @@ Json feasibility(const Report& r) {
     outOfRange.push_back({{"exam", p.exam}, {"period", p.period}});
   }
   return {
-      {"feasible", s.unplaced.empty() && s.clashes.empty()},
+      {"feasible", s.feasible()},
+      {"hardViolations", s.hardViolations()},
       {"unplaced", examList(s.unplaced)},
       {"clashingPairs", clashes},
       {"recordsWithClashes", r.records.withClashes},
@@ -115,6 +121,9 @@ Json costs(const Report& r) {
     topPairs.push_back(entry);
   }
   const RecordFigures& f = r.records;
+  const auto halves = [&](std::uint64_t value) {
+    return r.instance.records > 0 ? Json(halvesValue(value)) : Json(nullptr);
+  };
   Json soft = cost(s.softSides, divisor);
   soft["records"] = r.instance.records;
   return {
@@ -127,10 +136,10 @@ Json costs(const Report& r) {
       {"records",
        {{"withCost", f.withCost},
         {"withClashes", f.withClashes},
-        {"largest", halvesValue(f.largestHalves)},
-        {"mean", formatRatio(f.totalHalves, divisor)},
-        {"median", halvesValue(f.medianHalves)},
-        {"percentile90", halvesValue(f.percentile90Halves)}}},
+        {"largest", halves(f.largestHalves)},
+        {"mean", orNull(formatRatio(f.totalHalves, divisor))},
+        {"median", halves(f.medianHalves)},
+        {"percentile90", halves(f.percentile90Halves)}}},
   };
 }
 

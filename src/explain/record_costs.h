@@ -11,14 +11,18 @@ namespace exameval::report {
 
 // A record's own cost: the weights of its pairs of exams placed 1 to 5 periods
 // apart (half a weight for a pair seen from one of its exams only), in half
-// units; its clashing pairs are counted apart.
+// units. Its clashes are counted apart: the pairs of its enrolments that clash
+// (one exam of the pair among 1 to examCount), the pairs that a
+// ClashingPair's shared count adds up; so a record listing exam a twice and
+// exam b once, all in one period, has three.
 struct RecordCost {
   std::uint64_t halves = 0;
   std::int64_t clashes = 0;
 };
 
 // Figures over all records. Percentiles are by nearest rank: the smallest cost
-// that at least that share of the records do not exceed.
+// that at least that share of the records do not exceed. Without records the
+// largest, the median and the percentile do not exist (the fields hold 0).
 struct RecordFigures {
   std::int64_t records = 0;
   std::int64_t withCost = 0;

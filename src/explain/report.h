@@ -13,7 +13,10 @@
 
 namespace exameval::report {
 
-// Everything one report shows, for the text and JSON writers alike.
+// Everything one report shows, for the text and JSON writers alike. Each
+// figure is defined where its type is declared; a figure that does not exist
+// (a cost without records, the density of fewer than two exams) is written
+// as "-" in the text and null in the JSON.
 struct Report {
   std::string base;
   std::array<std::string, 4> files;  // .RES, .exm, .stu, .sol as opened

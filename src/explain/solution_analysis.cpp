@@ -58,10 +58,10 @@ SolutionAnalysis analyseSolution(const TimetableEvaluator& evaluator,
   const PairRule rule(evaluator.examCount(), evaluator.periodCount());
   const std::size_t tableSize = evaluator.tableSize();
   analysis.unplaced = evaluator.unplacedExams(periods);
-  for (std::size_t e = 0; e < periods.size(); ++e) {
-    const Period period = periods[e];
-    if (period != kUnassignedPeriod && (period < 0 || period >= rule.periodCount())) {
-      analysis.outOfRange.push_back({static_cast<ExamNumber>(e), period});
+  for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
+    const Period period = periodIn(periods, exam);
+    if (period != kUnassignedPeriod && !inTimetable(period, rule.periodCount())) {
+      analysis.outOfRange.push_back({exam, period});
     }
   }
 

@@ -1,7 +1,5 @@
 #include "explain/text_report.h"
 
-#include <iomanip>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,16 +20,40 @@ std::string str(Number value) {
   return std::to_string(value);
 }
 
-std::string percent(std::uint64_t part, std::uint64_t whole) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(2)
-       << (whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole))
-       << '%';
-  return text.str();
-}
+// A figure that does not exist (a cost without records) shows as "-".
+constexpr const char* kNone = "-";
 
 std::string plural(std::int64_t count, const char* one, const char* many) {
   return str(count) + " " + (count == 1 ? one : many);
+}
+
+// Columns of UTF-8 text, one a character: bytes that continue a character take none.
+bool continuesCharacter(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
+std::size_t columnsOf(const std::string& text) {
+  std::size_t columns = 0;
+  for (const char byte : text) columns += continuesCharacter(byte) ? 0 : 1;
+  return columns;
+}
+
+// text in pieces of at most `width` columns, cut between characters.
+std::vector<std::string> splitColumns(const std::string& text, std::size_t width) {
+  std::vector<std::string> pieces;
+  std::size_t begin = 0;
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (continuesCharacter(text[i])) continue;
+    if (columns == width) {
+      pieces.push_back(text.substr(begin, i - begin));
+      begin = i;
+      columns = 0;
+    }
+    ++columns;
+  }
+  pieces.push_back(text.substr(begin));
+  return pieces;
 }
 
 // Figures of one section: a label, a number and a remark, aligned.
@@ -44,13 +66,25 @@ std::string moreThanShown(std::int64_t total, std::size_t shown) {
   return "    ... and " + str(total - static_cast<std::int64_t>(shown)) + " more (--top)\n";
 }
 
+// The density from its exact ratio: conflict pairs / (N (N - 1) / 2).
+std::string densityText(const InstanceProfile& p) {
+  const auto exams = static_cast<std::uint64_t>(p.examsEvaluated);
+  return *formatRatio(2 * static_cast<std::uint64_t>(p.conflictPairs), exams * (exams - 1));
+}
+
+std::string timetablePeriods(std::int32_t periods) {
+  if (periods <= 0) return "the timetable has no period: every period is outside";
+  if (periods == 1) return "the timetable has period 0 only";
+  return "the timetable has periods 0 to " + str(periods - 1);
+}
+
 void writeInstance(const InstanceProfile& p, std::ostream& out) {
   out << "Instance\n";
   TextTable t = figures();
   t.addRow({"periods", str(p.periods), ""});
-  t.addRow(
-      {"exams evaluated", str(p.examsEvaluated),
-       "exam numbers used " + str(p.examNumbersUsed) + ", largest " + str(p.largestExamNumber)});
+  t.addRow({"exams evaluated", str(p.examsEvaluated),
+            "exam numbers used " + str(p.examNumbersUsed) + ", largest " +
+                (p.examNumbersUsed > 0 ? str(p.largestExamNumber) : kNone)});
   t.addRow({"student records", str(p.records),
             "distinct identifiers " + str(p.distinctIdentifiers) + ", split students " +
                 str(p.splitStudents)});
@@ -58,7 +92,7 @@ void writeInstance(const InstanceProfile& p, std::ostream& out) {
             "duplicate enrolments " + str(p.duplicateEnrolments) + ", within one record " +
                 str(p.duplicatesWithinRecord)});
   t.addRow({"conflict pairs", str(p.conflictPairs),
-            p.conflictDensity ? "density " + formatFixed6(*p.conflictDensity) : ""});
+            "density " + (p.conflictDensity ? densityText(p) : kNone)});
   t.addRow({"values unlike record counts", str(p.valueMismatchCount), ""});
   t.addRow({"enrolled, not evaluated", str(p.enrolledNotEvaluatedCount), ""});
   t.write(out, 2);
@@ -85,12 +119,16 @@ void writeFeasibility(const Report& r, std::ostream& out) {
   const SolutionAnalysis& s = r.solution;
   out << "\nFeasibility\n";
   TextTable t = figures();
+  t.addRow({"feasible", s.feasible() ? "yes" : "no",
+            s.feasible() ? "every exam placed in a period of the timetable, no clash"
+                         : plural(s.hardViolations(), "hard violation", "hard violations") +
+                               ": the sum of the next three rows"});
   t.addRow({"unplaced exams", str(s.unplaced.size()), ""});
   t.addRow({"clashing pairs", str(s.clashes.size()),
             "records affected " + str(r.records.withClashes) + ", exams with a clash " +
                 str(s.clashingExams)});
-  t.addRow({"periods out of range", str(s.outOfRange.size()),
-            "the timetable has periods 0 to " + str(std::int64_t{r.instance.periods} - 1)});
+  t.addRow(
+      {"periods out of range", str(s.outOfRange.size()), timetablePeriods(r.instance.periods)});
   t.addRow({"solution pairs read", str(r.layout.pairsRead),
             plural(static_cast<std::int64_t>(r.layout.ignoredTokens), "token", "tokens") +
                 " after them, ignored"});
@@ -105,7 +143,7 @@ void writeFeasibility(const Report& r, std::ostream& out) {
   if (!s.clashes.empty()) {
     out << "  clashing pairs:\n";
     TextTable c({Align::right, Align::right, Align::right, Align::right});
-    c.addRow({"exam", "exam", "period", "shared records"});
+    c.addRow({"exam", "exam", "period", "shared"});
     for (const ClashingPair& p : s.clashes) {
       c.addRow({str(p.first), str(p.second), str(p.period), str(p.shared)});
     }
@@ -132,9 +170,12 @@ void writeCost(const Report& r, std::ostream& out) {
   const std::string records = str(r.instance.records);
   out << "\nCost\n";
   TextTable t = figures();
+  const bool hasRecords = r.instance.records > 0;
   if (r.penalty) {
     std::string exact = "= " + str(s.penaltySides) + " / " + records + " / 2";
-    if (s.clashingExams > 0) {
+    if (!hasRecords) {
+      exact = "no student records: no pair costs anything";
+    } else if (s.clashingExams > 0) {
       exact = "= (" + str(s.clashingExams) + " x " + str(static_cast<std::int64_t>(kClashPenalty)) +
               " + " + str(s.penaltySides) + " / " + records + ") / 2";
     }
@@ -144,18 +185,19 @@ void writeCost(const Report& r, std::ostream& out) {
         {"penalty", "none",
          plural(static_cast<std::int64_t>(s.unplaced.size()), "exam unplaced", "exams unplaced")});
   }
-  t.addRow({"soft cost", formatRatio(s.softSides, divisor),
-            "= " + str(s.softSides) + " / " + records + " / 2, clashes left out"});
+  t.addRow({"soft cost", formatRatio(s.softSides, divisor).value_or(kNone),
+            hasRecords ? "= " + str(s.softSides) + " / " + records + " / 2, clashes left out"
+                       : "no student records"});
   t.write(out, 2);
 
   out << "  by distance:\n";
   TextTable d({Align::right, Align::right, Align::right, Align::right, Align::right});
-  d.addRow({"distance", "exam pairs", "shared records", "weight", "contribution"});
+  d.addRow({"distance", "exam pairs", "shared", "weight", "contribution"});
   for (std::size_t i = 0; i < s.byDistance.size(); ++i) {
     const DistanceRow& row = s.byDistance[i];
     d.addRow({str(i + 1), str(row.pairs), str(row.shared),
               str(static_cast<int>(proximityWeight(static_cast<double>(i)))),
-              formatRatio(row.sides, divisor)});
+              formatRatio(row.sides, divisor).value_or(kNone)});
   }
   d.write(out, 4);
 
@@ -164,8 +206,8 @@ void writeCost(const Report& r, std::ostream& out) {
     TextTable e({Align::right, Align::right, Align::right, Align::right});
     e.addRow({"exam", "period", "share", "of soft cost"});
     for (const ExamShare& x : s.topExams) {
-      e.addRow({str(x.exam), str(x.period), formatRatio(x.sides, divisor),
-                percent(x.sides, s.softSides)});
+      e.addRow({str(x.exam), str(x.period), formatRatio(x.sides, divisor).value_or(kNone),
+                formatPercent(x.sides, s.softSides).value_or(kNone)});
     }
     e.write(out, 4);
   }
@@ -173,13 +215,12 @@ void writeCost(const Report& r, std::ostream& out) {
     out << "  top pairs by cost:\n";
     TextTable p({Align::right, Align::right, Align::right, Align::right, Align::right, Align::right,
                  Align::right, Align::right});
-    p.addRow(
-        {"exam", "exam", "period", "period", "distance", "shared records", "seen from", "cost"});
+    p.addRow({"exam", "exam", "period", "period", "distance", "shared", "seen from", "cost"});
     for (const PairCost& x : s.topPairs) {
       const std::int64_t distance = std::int64_t{x.secondPeriod} - x.firstPeriod;
       p.addRow({str(x.first), str(x.second), str(x.firstPeriod), str(x.secondPeriod),
                 str(distance < 0 ? -distance : distance), str(x.shared),
-                x.seenFrom == 2 ? "both" : "one", formatRatio(x.sides, divisor)});
+                x.seenFrom == 2 ? "both" : "one", formatRatio(x.sides, divisor).value_or(kNone)});
     }
     p.write(out, 4);
   }
@@ -189,10 +230,11 @@ void writeCost(const Report& r, std::ostream& out) {
   TextTable rec = figures();
   rec.addRow({"with a cost", str(f.withCost), "of " + records});
   rec.addRow({"with a clash", str(f.withClashes), "clashing pairs are not in the costs"});
-  rec.addRow({"largest cost", formatHalves(f.largestHalves), ""});
-  rec.addRow({"mean cost", formatRatio(f.totalHalves, divisor), ""});
-  rec.addRow({"median cost", formatHalves(f.medianHalves), ""});
-  rec.addRow({"90th percentile", formatHalves(f.percentile90Halves), ""});
+  const auto halves = [&](std::uint64_t value) { return hasRecords ? formatHalves(value) : kNone; };
+  rec.addRow({"largest cost", halves(f.largestHalves), ""});
+  rec.addRow({"mean cost", formatRatio(f.totalHalves, divisor).value_or(kNone), ""});
+  rec.addRow({"median cost", halves(f.medianHalves), ""});
+  rec.addRow({"90th percentile", halves(f.percentile90Halves), ""});
   rec.write(out, 4);
 }
 
@@ -200,8 +242,18 @@ void writeCost(const Report& r, std::ostream& out) {
 
 void writeTextReport(const Report& report, std::ostream& out) {
   // The four paths are the base name and their extensions: naming the base once
-  // keeps the line within the width for all but very long base names.
-  out << "exameval-report " << report.base << " (.RES .exm .stu .sol)\n\n";
+  // keeps the line within the width, and a base too long for it gets lines of
+  // its own.
+  const std::string line = "exameval-report " + report.base + " (.RES .exm .stu .sol)";
+  if (columnsOf(line) <= kWidth) {
+    out << line << "\n\n";
+  } else {
+    out << "exameval-report (.RES .exm .stu .sol) of the base name\n";
+    for (const std::string& piece : splitColumns(report.base, kWidth - 2)) {
+      out << "  " << piece << '\n';
+    }
+    out << '\n';
+  }
   writeInstance(report.instance, out);
   writeFeasibility(report, out);
   writeCost(report, out);

@@ -1,7 +1,6 @@
 #include "report/report_command.h"
 
 #include <CLI/CLI.hpp>
-#include <cmath>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -20,10 +19,10 @@
 #include "explain/html_report.h"
 #include "explain/json_report.h"
 #include "explain/period_grid.h"
-#include "explain/period_loads.h"
 #include "explain/record_spread.h"
 #include "explain/records_csv.h"
 #include "explain/report.h"
+#include "explain/report_input.h"
 #include "explain/text_report.h"
 
 namespace exameval {
@@ -36,15 +35,27 @@ constexpr const char* kFooter =
     "With BASE alone it reports on BASE.RES, BASE.exm, BASE.stu and BASE.sol: the\n"
     "instance, the feasibility of the timetable and its cost explained. With\n"
     "--solutions or --solutions-from it scores many solution files of the instance\n"
-    "(BASE.sol is not read) and ranks them.\n"
+    "(BASE.sol is not read) and ranks them. Both options may be repeated and mixed;\n"
+    "the files are taken in the order of the command line, a list's names as\n"
+    "written (relative to the working directory), lines of white space skipped.\n"
+    "Ranking: fewer hard violations first (unplaced exams + clashing pairs + exams\n"
+    "in a period outside the timetable), then the lower soft cost (for a timetable,\n"
+    "its penalty), both compared exactly; equal rows share a rank (1, 1, 3).\n"
+    "Files that could not be scored come last, rank '-'.\n"
     "Exit status:\n"
     "  0   the report or the ranking was written\n"
     "  10  BASE.RES or BASE.sol cannot be opened (or the list of solutions)\n"
     "  1   BASE.exm or BASE.stu cannot be opened\n"
     "  2   a file holds something malformed, a solution of a batch could not be\n"
-    "      scored, or the command line is wrong\n"
+    "      scored, a batch has no file to score, or the command line is wrong\n"
     "  3   exams are left without a period (in any solution of a batch)\n"
     "  4   output cannot be written, or memory ran out\n";
+
+// A solution file, or a list of them, in the order of the command line.
+struct SolutionSource {
+  bool list = false;
+  std::string path;
+};
 
 struct Options {
   std::string base;
@@ -52,28 +63,18 @@ struct Options {
   int top = 10;
   std::string records;
   std::string html;
-  std::vector<std::string> solutions;
-  std::string solutionsFrom;
+  std::vector<SolutionSource> solutions;
   int jobs = 0;  // 0: one per core
   std::string sort = "rank";
-  double bestKnown = 0.0;  // 0: none given
+  std::optional<report::Fraction> bestKnown;
 
-  bool batch() const { return !solutions.empty() || !solutionsFrom.empty(); }
+  bool batch() const { return !solutions.empty(); }
 };
 
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Reads what every mode needs, in exameval's order, so that the first failure
-// is the one exameval would report.
-void readInstance(const InputSource& source, TimetableEvaluator& evaluator) {
-  evaluator.readPeriodCount(source);
-  evaluator.readExams(source);
-  evaluator.readStudents(source);
-  evaluator.buildConflictGraph();
-}
 
 constexpr const char* kGenerator = "exameval-report " EXAMEVAL_VERSION;
 
@@ -91,39 +92,25 @@ int writePage(const std::string& path, std::ostream& err, Write write) {
 }
 
 int reportOne(const Options& options, std::ostream& out, std::ostream& err) {
-  const InputSource source(options.base);
-  TimetableEvaluator evaluator;
-  readInstance(source, evaluator);
-  const FileContent solution = source.load(InputFile::solution);
-
-  report::Report r;
-  r.base = options.base;
-  for (const InputFile file :
-       {InputFile::period, InputFile::exam, InputFile::enrolment, InputFile::solution}) {
-    r.files[static_cast<std::size_t>(file)] = source.pathOf(file);
-  }
-  const std::vector<Period> periods = readPeriods(solution, evaluator.examCount(), &r.layout);
-  r.top = static_cast<std::size_t>(options.top);
-  r.instance = report::profileInstance(evaluator, r.top);
-  r.solution = report::analyseSolution(evaluator, periods, r.top);
-  if (r.solution.unplaced.empty()) r.penalty = penaltyFor(evaluator, periods);
+  const report::ReportInput input(options.base);
+  report::Report r = report::describe(input, static_cast<std::size_t>(options.top));
 
   const bool page = !options.html.empty();
-  if (options.json || page) r.loads = report::periodLoads(evaluator, periods);
   report::RecordSpread spread(page ? r.top : 0);
   std::ofstream csv;
   if (!options.records.empty()) {
     csv.open(options.records, std::ios::binary);
     if (csv) report::writeRecordsHeader(csv);
   }
+  const StudentRoster& roster = input.evaluator.roster();
   const auto visit = [&](std::size_t i, const report::RecordCost& cost) {
-    if (csv) report::writeRecordRow(csv, i, evaluator.roster().recordAt(i), cost);
-    if (page) spread.add(i, evaluator.roster().recordAt(i), cost);
+    if (csv) report::writeRecordRow(csv, i, roster.recordAt(i), cost);
+    if (page) spread.add(i, roster.recordAt(i), cost);
   };
   if (options.records.empty() && !page) {
-    r.records = report::costRecords(evaluator, periods);
+    r.records = report::costRecords(input.evaluator, input.periods);
   } else {
-    r.records = report::costRecords(evaluator, periods, visit);
+    r.records = report::costRecords(input.evaluator, input.periods, visit);
   }
   if (!options.records.empty() && !csv.flush()) {
     err << kProgram << ": cannot write " << options.records << '\n';
@@ -131,7 +118,7 @@ int reportOne(const Options& options, std::ostream& out, std::ostream& err) {
   }
   if (page) {
     report::PageFigures figures;
-    figures.grid = report::sharedByPeriod(evaluator, periods, report::kHeatMapCells);
+    figures.grid = report::sharedByPeriod(input.evaluator, input.periods, report::kHeatMapCells);
     figures.histogram = spread.histogram(report::kHistogramBins);
     figures.costliest = spread.costliest();
     const int status = writePage(options.html, err, [&](std::ostream& file) {
@@ -146,19 +133,33 @@ int reportOne(const Options& options, std::ostream& out, std::ostream& err) {
     report::writeTextReport(r, out);
   }
   // Unplaced exams end as exameval ends: its message and status 3.
-  evaluator.requireAllPlaced(solution, periods);
+  input.requireAllPlaced();
   return kStatusOk;
+}
+
+// The solution files of the sources, lists read in place; an empty batch is an error.
+std::vector<std::string> batchFiles(const std::vector<SolutionSource>& sources) {
+  std::vector<std::string> files;
+  std::string lists;
+  for (const SolutionSource& source : sources) {
+    if (!source.list) {
+      files.push_back(source.path);
+      continue;
+    }
+    const std::vector<std::string> listed = report::readSolutionList(source.path);
+    files.insert(files.end(), listed.begin(), listed.end());
+    lists += (lists.empty() ? "" : ", ") + source.path;
+  }
+  if (files.empty()) {
+    throw UsageError("expected a solution file to score, found none in " + lists);
+  }
+  return files;
 }
 
 int reportBatch(const Options& options, std::ostream& out, std::ostream& err) {
   const InputSource source(options.base);
-  TimetableEvaluator evaluator;
-  readInstance(source, evaluator);
-  std::vector<std::string> files = options.solutions;
-  if (!options.solutionsFrom.empty()) {
-    const std::vector<std::string> listed = report::readSolutionList(options.solutionsFrom);
-    files.insert(files.end(), listed.begin(), listed.end());
-  }
+  const TimetableEvaluator evaluator = report::readInstance(source);
+  const std::vector<std::string> files = batchFiles(options.solutions);
   const unsigned jobs =
       options.jobs != 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();
   std::vector<report::BatchRow> rows = report::scoreSolutions(evaluator, files, jobs);
@@ -166,8 +167,8 @@ int reportBatch(const Options& options, std::ostream& out, std::ostream& err) {
   if (options.sort == "input") {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   }
-  report::BatchOutput output{static_cast<std::uint64_t>(evaluator.studentCount()), {}};
-  if (options.bestKnown > 0.0) output.bestKnown = options.bestKnown;
+  const report::BatchOutput output{static_cast<std::uint64_t>(evaluator.studentCount()),
+                                   options.bestKnown};
   if (!options.html.empty()) {
     const int status = writePage(options.html, err, [&](std::ostream& file) {
       report::writeBatchHtml(rows, order, output, options.base, kGenerator, file);
@@ -194,27 +195,40 @@ void defineOptions(CLI::App& app, Options& options) {
   app.add_option("--html", options.html,
                  "also write the report as a self-contained HTML page to this file")
       ->type_name("FILE.html");
-  app.add_option("--solutions", options.solutions, "score these solution files and rank them")
+  // Called at each occurrence, so that the sources keep the command line's order.
+  app.add_option_function<std::vector<std::string>>(
+         "--solutions",
+         [&options](const std::vector<std::string>& files) {
+           for (const std::string& file : files) options.solutions.push_back({false, file});
+         },
+         "score these solution files and rank them")
       ->type_name("FILE")
-      ->expected(1, -1);
-  app.add_option("--solutions-from", options.solutionsFrom,
-                 "score the solution files named in LIST, one a line")
-      ->type_name("LIST");
+      ->expected(1, -1)
+      ->trigger_on_parse();
+  app.add_option_function<std::string>(
+         "--solutions-from",
+         [&options](const std::string& list) {
+           options.solutions.push_back({true, list});
+         },
+         "score the solution files named in LIST, one a line")
+      ->type_name("LIST")
+      ->trigger_on_parse();
   app.add_option("--jobs", options.jobs, "threads for scoring solutions (default: one per core)")
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
   app.add_option("--sort", options.sort, "order of the ranked rows: rank (default) or input")
       ->type_name("ORDER")
       ->check(CLI::IsMember({"rank", "input"}));
-  app.add_option("--best-known", options.bestKnown,
-                 "add each solution's gap to this value, in percent")
+  app.add_option_function<std::string>(
+         "--best-known",
+         [&options](const std::string& text) {
+           options.bestKnown = report::parsePositiveDecimal(text);
+         },
+         "add each solution's gap to this positive decimal, in percent")
       ->type_name("VALUE")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
-            double value = 0.0;
-            if (CLI::detail::lexical_cast(text, value) && value > 0.0 && std::isfinite(value)) {
-              return "";
-            }
+            if (report::parsePositiveDecimal(text)) return "";
             return "expected a positive number, found '" + text + "'";
           },
           ""));
@@ -262,6 +276,14 @@ int runReportCommand(std::span<const char* const> args, std::ostream& out, std::
   const int status = runReportingFailures(kProgram, out, err, [&] {
     try {
       return options.batch() ? reportBatch(options, out, err) : reportOne(options, out, err);
+    } catch (const OpenError& failure) {
+      // Standard output holds JSON or nothing: the failure goes with the other messages.
+      if (!options.json) throw;
+      err << kProgram << ": cannot open " << failure.path() << '\n';
+      return failure.status();
+    } catch (const UsageError& error) {
+      err << kProgram << ": " << error.what() << '\n';
+      return kStatusMalformed;
     } catch (const std::overflow_error& error) {
       err << kProgram << ": " << error.what() << '\n';
       return kStatusSystemFailure;

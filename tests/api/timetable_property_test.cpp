@@ -8,6 +8,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "api/random_instance.h"
 #include "evaluator/timetable_evaluator.h"
@@ -164,6 +165,39 @@ TEST(TimetableProperty, KempeChainsAreClosed) {
       }
     }
   }
+}
+
+// One Instance serves several threads at once, each with timetables of its
+// own: every thread ends where a lone run of the same walk ends.
+TEST(TimetableProperty, ThreadsShareOneInstance) {
+  std::mt19937 random(99);
+  const testing::RandomInstanceText text = randomInstanceText(random);
+  const Instance instance = Instance::fromText(text.res, text.exm, text.stu);
+  const auto walk = [&](unsigned seed) {
+    std::mt19937 steps(seed);
+    Timetable timetable(instance, randomPeriods(steps, text.periods, instance.examLimit(), false));
+    std::uniform_int_distribution<Exam> examOf(1, instance.examCount());
+    for (int step = 0; step < 2000; ++step) {
+      const Exam exam = examOf(steps);
+      const Period period = randomPeriod(steps, text.periods, false);
+      if (step % 3 == 0) {
+        timetable.kempe(exam, period);
+      } else {
+        timetable.move(exam, period);
+      }
+    }
+    return std::pair{timetable.cost(), instance.penalty(timetable.periods())};
+  };
+  std::vector<std::pair<Cost, double>> alone;
+  for (unsigned seed = 0; seed < 4; ++seed) alone.push_back(walk(seed));
+  std::vector<std::pair<Cost, double>> together(4);
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned seed = 0; seed < 4; ++seed) {
+      threads.emplace_back([&, seed] { together[seed] = walk(seed); });
+    }
+  }
+  EXPECT_EQ(together, alone);
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST(HtmlPage, WrittenBesideTheTextOrTheJson) {
     const std::string page = slurp(dir.path() + "/page.html");
     expectSelfContained(page);
     // Feasibility first: the verdict precedes every figure of the cost.
-    EXPECT_LT(page.find("<h2>Not feasible: 1 clashing pair</h2>"), page.find("id=\"penalty\""));
+    EXPECT_LT(page.find("<h2>Not feasible: 1 clashing pair, 1 exam outside the timetable</h2>"),
+              page.find("id=\"penalty\""));
     EXPECT_NE(page.find("<b id=\"penalty\">400000000.357143</b>"), std::string::npos);
     std::remove((dir.path() + "/page.html").c_str());
   }

@@ -89,18 +89,23 @@ def single_report(chromium, tmp_path, base, cwd, status=0):
     return report, open_page(chromium, tmp_path / "page.html")
 
 
+def shown(value):
+    """A JSON figure as the page shows it: one that does not exist (null) as "-"."""
+    return "-" if value is None else str(value)
+
+
 def check_against_json(report, page):
     cost, feasibility = report["cost"], report["feasibility"]
     penalty = cost["penalty"]
     assert page["penalty"] == (penalty["printed"] if penalty else "none")
-    assert page["softCost"] == cost["softCost"]["value"]
+    assert page["softCost"] == shown(cost["softCost"]["value"])
     assert page["feasible"] == ("true" if feasibility["feasible"] else "false")
     assert page["unplaced"] == str(len(feasibility["unplaced"]))
     assert page["clashes"] == str(len(feasibility["clashingPairs"]))
     assert page["outOfRange"] == str(len(feasibility["outOfRange"]))
     assert page["byDistance"] == [
         [str(d["distance"]), str(d["pairs"]), str(d["shared"]), str(d["weight"]),
-         d["contribution"]["value"]] for d in cost["byDistance"]]
+         shown(d["contribution"]["value"])] for d in cost["byDistance"]]
     assert page["counts"]["distanceBars"] == 5
 
     # Each row of the loads holds a period, a range of them ("0–2") or those outside.
@@ -125,9 +130,10 @@ def check_against_json(report, page):
                        ("duplicateEnrolments", "duplicate enrolments")):
         assert instance[label] == str(report["instance"][key])
     assert [row[:3] for row in page["topExams"] or []] == [
-        [str(x["exam"]), str(x["period"]), x["share"]["value"]] for x in cost["topExams"]]
+        [str(x["exam"]), str(x["period"]), shown(x["share"]["value"])] for x in cost["topExams"]]
     assert [[row[0], row[1], row[-1]] for row in page["topPairs"] or []] == [
-        [str(x["exams"][0]), str(x["exams"][1]), x["cost"]["value"]] for x in cost["topPairs"]]
+        [str(x["exams"][0]), str(x["exams"][1]), shown(x["cost"]["value"])]
+        for x in cost["topPairs"]]
     if report["instance"]["records"] > 0:
         figures = dict(page["recordFigures"])
         assert figures["mean cost"] == cost["records"]["mean"]
@@ -241,7 +247,8 @@ def test_batch_ranks_as_the_json_lines(chromium, tmp_path):
                          text_line.split()[-1], line.get("message", "")])
     assert page["ranking"] == expected
     scored = [line for line in lines if line["rank"] is not None]
-    feasible = [line for line in scored if line["clashes"] == 0 and line["unplaced"] == 0]
+    feasible = [line for line in scored
+                if line["clashes"] == 0 and line["unplaced"] == 0 and line["outOfRange"] == 0]
     assert page["counts"]["dots"] == len(feasible)
     assert page["counts"]["crosses"] == len(scored) - len(feasible)
     assert page["counts"]["best"] == 1

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace exameval::python {
+
+void bindInstance(pybind11::module_& module);
+void bindTimetable(pybind11::module_& module);
+void bindFunctions(pybind11::module_& module);
+
+}  // namespace exameval::python

@@ -1,0 +1,50 @@
+"""The exceptions and the Cost tuple of exameval, defined in Python so that they
+subclass OSError and ValueError and behave as tuples; the C++ core raises and
+returns them."""
+
+from typing import NamedTuple, Optional
+
+
+class Cost(NamedTuple):
+    """The exact form of a penalty, or of the change a move makes:
+    penalty = (400000000 * clashing_exams + weighted_sum / records) / 2."""
+
+    clashing_exams: int
+    weighted_sum: int
+
+
+class Error(Exception):
+    """Every failure that exameval reports: str(error) is the exameval command's
+    message and status the exit status it would end with."""
+
+    status: int
+
+    def __init__(self, message: str, *, status: int) -> None:
+        super().__init__(message)
+        self.status = status
+
+
+class OpenError(Error, OSError):
+    """An input file that cannot be opened: path is the file, status 10 for the
+    period and solution files, 1 for the exam and enrolment files."""
+
+    path: str
+
+    def __init__(self, message: str, *, path: str, status: int) -> None:
+        super().__init__(message, status=status)
+        self.path = path
+
+
+class InputError(Error, ValueError):
+    """Content that cannot be evaluated: status 2 for anything malformed, 3 for
+    exams left without a period. file and line name where, when the message
+    names them, else they are None."""
+
+    file: Optional[str]
+    line: Optional[int]
+
+    def __init__(self, message: str, *, status: int, file: Optional[str] = None,
+                 line: Optional[int] = None) -> None:
+        super().__init__(message, status=status)
+        self.file = file
+        self.line = line
