@@ -76,6 +76,15 @@ Json feasibility(const Report& r) {
   };
 }
 
+Json loads(const std::vector<PeriodLoad>& periods) {
+  Json list = Json::array();
+  for (const PeriodLoad& load : periods) {
+    list.push_back(
+        {{"period", load.period}, {"exams", load.exams}, {"enrolments", load.enrolments}});
+  }
+  return list;
+}
+
 Json costs(const Report& r) {
   const SolutionAnalysis& s = r.solution;
   const std::uint64_t divisor = halfUnitDivisor(r);
@@ -147,6 +156,7 @@ void writeJsonReport(const Report& report, std::ostream& out) {
         {"solution", report.files[3]}}},
       {"instance", instance(report.instance)},
       {"feasibility", feasibility(report)},
+      {"loads", loads(report.loads)},
       {"cost", costs(report)},
   };
   // Identifiers and file names are bytes, not necessarily UTF-8: replace what is not.

@@ -3,9 +3,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "evaluator/timetable_evaluator.h"
 #include "explain/instance_profile.h"
+#include "explain/period_loads.h"
 #include "explain/record_costs.h"
 #include "explain/solution_analysis.h"
 
@@ -22,6 +24,7 @@ struct Report {
   SolutionLayout layout;
   SolutionAnalysis solution;
   RecordFigures records;
+  std::vector<PeriodLoad> loads;  // the periods that hold an exam
   // exameval's penalty; none when exams are unplaced.
   std::optional<double> penalty;
   std::size_t top = 0;

@@ -1,5 +1,7 @@
 #include "explain/report_input.h"
 
+#include "explain/period_loads.h"
+
 namespace exameval::report {
 
 TimetableEvaluator readInstance(const InputSource& source) {
@@ -30,6 +32,7 @@ Report describe(const ReportInput& input, std::size_t top) {
   r.instance = profileInstance(input.evaluator, top);
   r.solution = analyseSolution(input.evaluator, input.periods, top);
   if (r.solution.unplaced.empty()) r.penalty = penaltyFor(input.evaluator, input.periods);
+  r.loads = periodLoads(input.evaluator, input.periods);
   return r;
 }
 

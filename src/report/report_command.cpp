@@ -15,7 +15,11 @@
 #include "evaluator/timetable_evaluator.h"
 #include "explain/batch.h"
 #include "explain/batch_output.h"
+#include "explain/html_batch.h"
+#include "explain/html_report.h"
 #include "explain/json_report.h"
+#include "explain/period_grid.h"
+#include "explain/record_spread.h"
 #include "explain/records_csv.h"
 #include "explain/report.h"
 #include "explain/report_input.h"
@@ -58,6 +62,7 @@ struct Options {
   bool json = false;
   int top = 10;
   std::string records;
+  std::string html;
   std::vector<SolutionSource> solutions;
   int jobs = 0;  // 0: one per core
   std::string sort = "rank";
@@ -71,23 +76,55 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+constexpr const char* kGenerator = "exameval-report " EXAMEVAL_VERSION;
+
+// Writes the page through write, or says why it cannot: status 4, as for the
+// records file.
+template <typename Write>
+int writePage(const std::string& path, std::ostream& err, Write write) {
+  std::ofstream page(path, std::ios::binary);
+  if (page) write(page);
+  if (!page.flush()) {
+    err << kProgram << ": cannot write " << path << '\n';
+    return kStatusSystemFailure;
+  }
+  return kStatusOk;
+}
+
 int reportOne(const Options& options, std::ostream& out, std::ostream& err) {
   const report::ReportInput input(options.base);
   report::Report r = report::describe(input, static_cast<std::size_t>(options.top));
 
-  if (options.records.empty()) {
+  const bool page = !options.html.empty();
+  report::RecordSpread spread(page ? r.top : 0);
+  std::ofstream csv;
+  if (!options.records.empty()) {
+    csv.open(options.records, std::ios::binary);
+    if (csv) report::writeRecordsHeader(csv);
+  }
+  const StudentRoster& roster = input.evaluator.roster();
+  const auto visit = [&](std::size_t i, const report::RecordCost& cost) {
+    if (csv) report::writeRecordRow(csv, i, roster.recordAt(i), cost);
+    if (page) spread.add(i, roster.recordAt(i), cost);
+  };
+  if (options.records.empty() && !page) {
     r.records = report::costRecords(input.evaluator, input.periods);
   } else {
-    std::ofstream csv(options.records, std::ios::binary);
-    if (csv) report::writeRecordsHeader(csv);
-    r.records =
-        report::costRecords(input.evaluator, input.periods, [&](std::size_t i, const auto& cost) {
-          if (csv) report::writeRecordRow(csv, i, input.evaluator.roster().recordAt(i), cost);
-        });
-    if (!csv.flush()) {
-      err << kProgram << ": cannot write " << options.records << '\n';
-      return kStatusSystemFailure;
-    }
+    r.records = report::costRecords(input.evaluator, input.periods, visit);
+  }
+  if (!options.records.empty() && !csv.flush()) {
+    err << kProgram << ": cannot write " << options.records << '\n';
+    return kStatusSystemFailure;
+  }
+  if (page) {
+    report::PageFigures figures;
+    figures.grid = report::sharedByPeriod(input.evaluator, input.periods, report::kHeatMapCells);
+    figures.histogram = spread.histogram(report::kHistogramBins);
+    figures.costliest = spread.costliest();
+    const int status = writePage(options.html, err, [&](std::ostream& file) {
+      report::writeHtmlReport(r, figures, kGenerator, file);
+    });
+    if (status != kStatusOk) return status;
   }
 
   if (options.json) {
@@ -119,7 +156,7 @@ std::vector<std::string> batchFiles(const std::vector<SolutionSource>& sources) 
   return files;
 }
 
-int reportBatch(const Options& options, std::ostream& out) {
+int reportBatch(const Options& options, std::ostream& out, std::ostream& err) {
   const InputSource source(options.base);
   const TimetableEvaluator evaluator = report::readInstance(source);
   const std::vector<std::string> files = batchFiles(options.solutions);
@@ -132,6 +169,12 @@ int reportBatch(const Options& options, std::ostream& out) {
   }
   const report::BatchOutput output{static_cast<std::uint64_t>(evaluator.studentCount()),
                                    options.bestKnown};
+  if (!options.html.empty()) {
+    const int status = writePage(options.html, err, [&](std::ostream& file) {
+      report::writeBatchHtml(rows, order, output, options.base, kGenerator, file);
+    });
+    if (status != kStatusOk) return status;
+  }
   if (options.json) {
     report::writeBatchJsonLines(rows, order, output, out);
   } else {
@@ -149,6 +192,9 @@ void defineOptions(CLI::App& app, Options& options) {
       ->check(CLI::Range(0, kMaxExamNumber));
   app.add_option("--records", options.records, "write every record's cost to this CSV file")
       ->type_name("FILE.csv");
+  app.add_option("--html", options.html,
+                 "also write the report as a self-contained HTML page to this file")
+      ->type_name("FILE.html");
   // Called at each occurrence, so that the sources keep the command line's order.
   app.add_option_function<std::vector<std::string>>(
          "--solutions",
@@ -229,7 +275,7 @@ int runReportCommand(std::span<const char* const> args, std::ostream& out, std::
 
   const int status = runReportingFailures(kProgram, out, err, [&] {
     try {
-      return options.batch() ? reportBatch(options, out) : reportOne(options, out, err);
+      return options.batch() ? reportBatch(options, out, err) : reportOne(options, out, err);
     } catch (const OpenError& failure) {
       // Standard output holds JSON or nothing: the failure goes with the other messages.
       if (!options.json) throw;

@@ -141,6 +141,10 @@ TEST(ReportJson, ClashAndPeriodOutOfRange) {
   EXPECT_EQ(feasibility["solutionPairsRead"], 4);
   EXPECT_EQ(feasibility["ignoredTokens"], 0);
   EXPECT_EQ(feasibility["examsNamedTwice"], json::array());
+  // Exams 1 (enrolled by s1 twice and s4) and 2 in period 0, 4 in 4, 3 in 9.
+  EXPECT_EQ(j["loads"], json::parse(R"([{"period": 0, "exams": 2, "enrolments": 5},
+                                        {"period": 4, "exams": 1, "enrolments": 2},
+                                        {"period": 9, "exams": 1, "enrolments": 2}])"));
 
   // Soft sides: 2-4 and 1-4, four apart, 2 from each exam: 4 + 4; 3-4, five
   // apart, seen only from exam 3 (period 9 lies beyond the timetable from exam

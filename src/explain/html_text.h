@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace exameval::report {
+
+// Bytes from the input (identifiers, file names, messages) as text for a page,
+// safe in element content and in quoted attributes alike: valid UTF-8 stays,
+// with & < > " ' escaped; a byte that is not part of valid UTF-8, a control
+// character or a bidirectional override shows as \xNN (each of its bytes), as
+// the messages show bytes. After maxChars characters the rest becomes "...".
+std::string htmlText(std::string_view bytes, std::size_t maxChars = std::string_view::npos);
+
+}  // namespace exameval::report
