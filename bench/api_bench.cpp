@@ -79,18 +79,10 @@ class StraightforwardDelta {
   }
   int weight(Period period, Period other) const {
     if (other == period) return 0;
-    if (other < period) {
-      if (other < 0) return 0;
-      const int distance = period - other;
-      if (distance == 1) return 16;
-      if (distance == 2) return 8;
-      if (distance == 3) return 4;
-      if (distance == 4) return 2;
-      if (distance == 5) return 1;
-      return 0;
-    }
-    if (other > periodCount_ - 1) return 0;
-    const int distance = other - period;
+    if (other < period) return other < 0 ? 0 : weightAt(period - other);
+    return other > periodCount_ - 1 ? 0 : weightAt(other - period);
+  }
+  static int weightAt(int distance) {
     if (distance == 1) return 16;
     if (distance == 2) return 8;
     if (distance == 3) return 4;
