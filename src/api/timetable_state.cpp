@@ -65,15 +65,17 @@ Timetable::State::State(const Instance& shared, std::vector<Period> table)
 void Timetable::State::computeFigures(Exam exam) {
   const auto index = static_cast<std::size_t>(exam);
   const Period period = periods[index];
-  const WeightRow own = WeightRow::ownSide(period, evaluator->periodCount());
+  PackedRow spare;
+  const PackedRow& own = rowOf(period, spare);
   const ExamCountList& list = evaluator->conflictList(exam);
   std::int64_t sum = 0;
   std::int32_t same = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Exam other = list.examAt(i);
     const Period otherPeriod = periods[static_cast<std::size_t>(other)];
-    sum += list.countAt(i) * own.at(period, otherPeriod);
-    same += otherPeriod == period ? 1 : 0;
+    const std::int64_t value = own.at(period, otherPeriod);
+    sum += list.countAt(i) * PackedRow::ownWeight(value);
+    same += PackedRow::same(value);
     if (other == exam) selfEntry[index] = static_cast<std::int32_t>(i);
   }
   figures[index].sum = sum;
