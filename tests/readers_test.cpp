@@ -193,14 +193,20 @@ TEST(EnrolmentFile, PiecesReadOnSeveralThreadsGiveTheRosterOfOneReading) {
     } catch (const InputError&) {
     }
     for (const auto& workers : teams) {
+      // Every other round, a roster for the penalty alone: the same records, no identifiers.
+      const bool keep = round % 2 == 0;
       EnrolmentPieces pieces;
-      if (!pieces.read(file, *workers, workers->count())) continue;  // read again in one go
+      if (!pieces.read(file, *workers, workers->count(), keep)) continue;  // read again in one go
       // Pieces read without error only where the whole file reads so.
       ASSERT_TRUE(wholeLargest) << "round " << round << ", threads " << workers->count();
       StudentRoster joined;
+      joined.keepIdentifiers(keep);
       ASSERT_EQ(pieces.join(joined, *workers), *wholeLargest) << "round " << round;
-      ASSERT_EQ(shapeOf(joined), shapeOf(whole))
-          << "round " << round << ", threads " << workers->count();
+      std::vector<RosterShape> expected = shapeOf(whole);
+      if (!keep) {
+        for (RosterShape& record : expected) record.identifier.clear();
+      }
+      ASSERT_EQ(shapeOf(joined), expected) << "round " << round << ", threads " << workers->count();
       ASSERT_EQ(joined.enrolmentCount(), whole.enrolmentCount());
     }
   }

@@ -51,5 +51,22 @@ TEST(StudentRoster, ClearStartsAfresh) {
   EXPECT_EQ(examsOf(roster.recordAt(0)), (std::vector<ExamNumber>{1}));
 }
 
+TEST(StudentRoster, WithoutIdentifiersKeepsTheRecordsAndCountsTheBytes) {
+  StudentRoster roster;
+  roster.keepIdentifiers(false);
+  const ExamNumber exams[] = {4, 2};
+  roster.appendCopy({"abc", exams});
+  roster.appendCopy({"de", {exams, 1}});
+  roster.addExamToLast(9);
+  ASSERT_EQ(roster.size(), 2U);
+  EXPECT_EQ(roster.recordAt(0).identifier, "");
+  EXPECT_EQ(examsOf(roster.recordAt(0)), (std::vector<ExamNumber>{4, 2}));
+  EXPECT_EQ(examsOf(roster.recordAt(1)), (std::vector<ExamNumber>{4, 9}));
+  EXPECT_EQ(roster.identifierBytes(), 5U);
+  roster.clear();
+  EXPECT_FALSE(roster.keepsIdentifiers());
+  EXPECT_EQ(roster.identifierBytes(), 0U);
+}
+
 }  // namespace
 }  // namespace exameval

@@ -135,7 +135,8 @@ unsigned readerThreads(std::size_t bytes) {
 
 }  // namespace
 
-bool EnrolmentPieces::read(const FileContent& file, Workers& workers, unsigned pieces) {
+bool EnrolmentPieces::read(const FileContent& file, Workers& workers, unsigned pieces,
+                           bool keepIdentifiers) {
   const std::string_view text = file.text();
   const char* fileEnd = text.data() + text.size();
   pieces_.clear();
@@ -150,6 +151,7 @@ bool EnrolmentPieces::read(const FileContent& file, Workers& workers, unsigned p
       [&](unsigned /*worker*/) {
         for (std::size_t p = 0; tasks.next(p);) {
           StudentRoster& roster = pieces_[p].roster;
+          roster.keepIdentifiers(keepIdentifiers);
           // Half of what the piece could hold: most files never need more, and
           // the many rosters would otherwise clear a huge page each to little use.
           const std::size_t pairs = pieces_[p].text.size() / 8 + 1;
@@ -217,7 +219,7 @@ void TimetableEvaluator::readStudents(const InputSource& source, std::optional<W
   {
     const FileContent file = source.load(InputFile::enrolment);
     const unsigned readers = readerThreads(file.text().size());
-    if (readers == 1 || !pieces.read(file, *workers, readers)) {
+    if (readers == 1 || !pieces.read(file, *workers, readers, roster_.keepsIdentifiers())) {
       finishStudents(readEnrolments(file, roster_));
       return;
     }
@@ -232,7 +234,7 @@ void TimetableEvaluator::readStudents(const FileContent& file) {
   if (readers > 1) {
     Workers workers(readers);
     EnrolmentPieces pieces;
-    if (pieces.read(file, workers, readers)) {
+    if (pieces.read(file, workers, readers, roster_.keepsIdentifiers())) {
       finishStudents(pieces.join(roster_, workers));
       return;
     }

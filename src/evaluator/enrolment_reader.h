@@ -16,8 +16,9 @@ class EnrolmentPieces {
  public:
   // Reads file in about `pieces` pieces, on as many of the workers; false when
   // a piece fails, and then only the reading in one go tells what the file
-  // holds.
-  bool read(const FileContent& file, Workers& workers, unsigned pieces);
+  // holds. The pieces keep the identifiers, or not, for a roster that does.
+  bool read(const FileContent& file, Workers& workers, unsigned pieces,
+            bool keepIdentifiers = true);
   // Joins the pieces read into roster (replacing what it held) and returns
   // their largest exam number.
   ExamNumber join(StudentRoster& roster, Workers& workers);

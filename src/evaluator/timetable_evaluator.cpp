@@ -13,6 +13,9 @@ double TimetableEvaluator::run(const InputSource& source) {
   readExams(source);
   // One team of threads for the steps that use them.
   std::optional<Workers> workers;
+  // The penalty never reads an identifier: left out, they spare the roster a
+  // third or more of its pages, each of which costs a fault and its zeroing.
+  roster_.keepIdentifiers(false);
   readStudents(source, workers);
   // The graph's one failure of its own comes before anything of the solution.
   requireIndexable(roster_);

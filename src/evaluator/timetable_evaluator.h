@@ -33,7 +33,8 @@ class TimetableEvaluator {
 
   // Reads the four files in order and returns the penalty, computing each
   // exam's conflict list and share as it goes, on evaluationThreads() threads;
-  // the graph itself is not kept (buildConflictGraph makes it). Throws
+  // the graph itself is not kept (buildConflictGraph makes it), nor the
+  // students' identifiers (the roster's records have empty ones). Throws
   // OpenError for a file that cannot be opened, InputError for malformed
   // content (status 2) or for exams left without a period (status 3).
   double run(const InputSource& source);

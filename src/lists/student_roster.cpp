@@ -7,11 +7,14 @@ namespace exameval {
 void StudentRoster::appendCopy(const StudentRecord& source) {
   exams_.insert(exams_.end(), source.exams.begin(), source.exams.end());
   examStarts_.push_back(static_cast<Offset>(exams_.size()));
+  identifierBytes_ += source.identifier.size();
+  if (!keepsIdentifiers_) return;
   identifiers_.insert(identifiers_.end(), source.identifier.begin(), source.identifier.end());
   identifierStarts_.push_back(static_cast<Offset>(identifiers_.size()));
 }
 
 StudentRecord StudentRoster::recordAt(std::size_t index) const {
+  if (!keepsIdentifiers_) return {{}, examsAt(index)};
   const std::size_t idBegin = identifierStarts_[index];
   return {std::string_view(identifiers_.data() + idBegin,
                            std::size_t{identifierStarts_[index + 1]} - idBegin),
@@ -23,12 +26,14 @@ void StudentRoster::clear() {
   examStarts_.assign(1, 0);
   identifiers_.clear();
   identifierStarts_.assign(1, 0);
+  identifierBytes_ = 0;
 }
 
 void StudentRoster::reserve(std::size_t records, std::size_t enrolments,
                             std::size_t identifierBytes) {
   exams_.reserve(enrolments);
   examStarts_.reserve(records + 1);
+  if (!keepsIdentifiers_) return;
   identifiers_.reserve(identifierBytes);
   identifierStarts_.reserve(records + 1);
 }
@@ -38,6 +43,7 @@ void StudentRoster::planJoin(std::span<JoinPart> parts) {
   std::size_t ends = 1;
   std::size_t identifiers = 0;
   std::size_t identifierEnds = 1;
+  identifierBytes_ = 0;
   for (JoinPart& part : parts) {
     const StudentRoster& from = *part.roster;
     const std::size_t skipped = part.continuesPrevious ? 1 : 0;
@@ -47,15 +53,21 @@ void StudentRoster::planJoin(std::span<JoinPart> parts) {
     part.identifierEnds = identifierEnds;
     exams += from.exams_.size();
     ends += from.size() - (part.continuedByNext ? 1 : 0);
-    identifiers += from.identifiers_.size() - from.identifierStarts_[skipped];
-    identifierEnds += from.size() - skipped;
+    if (keepsIdentifiers_) {
+      identifiers += from.identifiers_.size() - from.identifierStarts_[skipped];
+      identifierEnds += from.size() - skipped;
+    } else {
+      identifierBytes_ += from.identifierBytes_;
+    }
   }
   // Sized without a pass over memory: every element is written by copyPart.
   exams_.resize(exams);
   examStarts_.resize(ends);
+  examStarts_[0] = 0;
+  if (!keepsIdentifiers_) return;
+  identifierBytes_ = identifiers;
   identifiers_.resize(identifiers);
   identifierStarts_.resize(identifierEnds);
-  examStarts_[0] = 0;
   identifierStarts_[0] = 0;
 }
 
@@ -68,6 +80,7 @@ void StudentRoster::copyPart(const JoinPart& part) {
   for (std::size_t r = 0; r < lastEnd; ++r) {
     examStarts_[part.ends + r] = static_cast<Offset>(from.examStarts_[r + 1] + part.exams);
   }
+  if (!keepsIdentifiers_) return;
   const std::size_t skipped = part.continuesPrevious ? 1 : 0;
   const std::size_t firstByte = from.identifierStarts_[skipped];
   std::copy(from.identifiers_.begin() + static_cast<std::ptrdiff_t>(firstByte),

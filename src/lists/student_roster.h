@@ -31,6 +31,12 @@ class StudentRoster {
 
   // Appends a new record holding copies of source's identifier and exams.
   void appendCopy(const StudentRecord& source);
+  // A roster for the penalty alone can leave the identifiers out, which makes
+  // it a third smaller or more: recordAt then gives every record an empty
+  // identifier, and identifierBytes still counts the bytes appended. Set
+  // while the roster is empty; clear keeps the setting.
+  void keepIdentifiers(bool keep) { keepsIdentifiers_ = keep; }
+  bool keepsIdentifiers() const { return keepsIdentifiers_; }
   // Precondition: size() > 0. No test whether the last record already has exam.
   void addExamToLast(ExamNumber exam) {
     exams_.push_back(exam);
@@ -51,7 +57,7 @@ class StudentRoster {
   std::size_t size() const { return examStarts_.size() - 1; }
   // Number of enrolments over all records.
   std::size_t enrolmentCount() const { return exams_.size(); }
-  std::size_t identifierBytes() const { return identifiers_.size(); }
+  std::size_t identifierBytes() const { return identifierBytes_; }
   void clear();
   // Capacity hints for a reader that knows roughly how much is coming.
   void reserve(std::size_t records, std::size_t enrolments, std::size_t identifierBytes);
@@ -72,7 +78,9 @@ class StudentRoster {
     std::size_t identifierEnds = 0;
   };
   // Preconditions: no part is empty; a continued part is followed by one that
-  // continues it. Total sizes must fit in Offset.
+  // continues it; every part keeps identifiers if this roster does. Total sizes
+  // must fit in Offset. Without identifiers, identifierBytes is then the parts'
+  // counts added.
   void planJoin(std::span<JoinPart> parts);
   void copyPart(const JoinPart& part);
 
@@ -81,6 +89,8 @@ class StudentRoster {
   LargeVector<Offset> examStarts_{0};  // record r's exams: [examStarts_[r], examStarts_[r+1])
   LargeVector<char> identifiers_;
   LargeVector<Offset> identifierStarts_{0};
+  std::size_t identifierBytes_ = 0;
+  bool keepsIdentifiers_ = true;
 };
 
 }  // namespace exameval

@@ -156,9 +156,14 @@ void checkReadContent(const TimetableEvaluator& evaluator,
     }
     const exameval::StudentRoster& roster = evaluator.roster();
     check(roster.size() == records.size(), "records are not the runs of one identifier");
+    // The evaluation's own run keeps no identifiers: they come from a reading that does.
+    TimetableEvaluator named;
+    if (!roster.keepsIdentifiers()) named.readStudents(exameval::FileContent{"t1.stu", *files[2]});
+    const exameval::StudentRoster& identified = roster.keepsIdentifiers() ? roster : named.roster();
+    check(identified.size() == records.size(), "records are not the runs of one identifier");
     for (std::size_t r = 0; r < records.size(); ++r) {
       const exameval::StudentRecord record = roster.recordAt(r);
-      check(record.identifier == records[r].first &&
+      check(identified.recordAt(r).identifier == records[r].first &&
                 std::equal(record.exams.begin(), record.exams.end(), records[r].second.begin(),
                            records[r].second.end()),
             "a record differs from the enrolment file", "record " + std::to_string(r));
