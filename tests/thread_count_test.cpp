@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "evaluator/parallel.h"
@@ -85,13 +86,24 @@ TEST(Workers, RunEveryTaskOnceAndRethrowTheFirstFailure) {
     for (const auto& count : done) ASSERT_EQ(count, 1) << "limit " << limit;
     EXPECT_LT(largestWorker, std::min(limit, 4U));
   }
-  EXPECT_THROW(workers.run([](unsigned worker) {
-    if (worker == 1) throw std::runtime_error("worker 1");
+  // A worker takes part when it wakes while the step is open; worker 0 keeps
+  // it open here until worker 1 has thrown.
+  std::atomic<bool> thrown{false};
+  EXPECT_THROW(workers.run([&](unsigned worker) {
+    if (worker == 0) {
+      while (!thrown) std::this_thread::yield();
+    } else if (worker == 1) {
+      thrown = true;
+      throw std::runtime_error("worker 1");
+    }
   }),
                std::runtime_error);
-  // The team goes on serving after a failure.
+  // The team goes on serving after a failure, every worker of it.
   std::atomic<int> ran{0};
-  workers.run([&](unsigned /*worker*/) { ++ran; });
+  workers.run([&](unsigned /*worker*/) {
+    ++ran;
+    while (ran < 4) std::this_thread::yield();
+  });
   EXPECT_EQ(ran, 4);
 }
 

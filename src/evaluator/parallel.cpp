@@ -51,7 +51,7 @@ void Workers::run(const std::function<void(unsigned worker)>& work, unsigned lim
     work_ = &work;
     ++round_;
     active_ = active;
-    running_ = active - 1;
+    running_ = 0;
     failure_ = nullptr;
   }
   wake_.notify_all();
@@ -60,6 +60,7 @@ void Workers::run(const std::function<void(unsigned worker)>& work, unsigned lim
   {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return running_ == 0; });
+    // Closed: a worker that wakes from now on skips the round.
     work_ = nullptr;
     failure = std::exchange(failure_, nullptr);
   }
@@ -72,11 +73,12 @@ void Workers::serve(unsigned worker) {
     const std::function<void(unsigned)>* work = nullptr;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+      wake_.wait(lock, [&] { return stopping_ || (work_ != nullptr && round_ != seen); });
       if (stopping_) return;
       seen = round_;
       if (worker >= active_) continue;
       work = work_;
+      ++running_;
     }
     guarded(*work, worker);
     {

@@ -15,12 +15,15 @@ namespace exameval {
 
 // A team of up to `threads` threads for the steps of one evaluation, each
 // started when a step first needs it and kept for the next: starting a thread
-// costs tens of microseconds, waking one a few. Each step runs work(worker)
-// once on every worker up to a limit, worker 0 being the calling thread, and
-// returns when all have finished. Should a thread fail to start, the team
-// stays smaller; so work shares its tasks out dynamically (see TaskCounter)
-// and never counts on a given worker. The first exception that a worker
-// throws is rethrown by run once all have finished.
+// costs tens of microseconds, waking one a few, and now and then far more.
+// Each step runs work(worker) on the calling thread (worker 0) and on every
+// other worker up to a limit that wakes while the step is open, and returns
+// when all of those have finished: the step closes once the calling thread is
+// done and no worker is busy, and a worker that wakes later skips it, so that
+// a late thread never holds up a step whose tasks are gone. Should a thread
+// fail to start, the team stays smaller. So work shares its tasks out
+// dynamically (see TaskCounter) and never counts on a given worker. The first
+// exception that a worker throws is rethrown by run once all have finished.
 class Workers {
  public:
   explicit Workers(unsigned threads);
@@ -31,7 +34,7 @@ class Workers {
   // Worker numbers are below this.
   unsigned count() const { return limit_; }
 
-  // On workers 0 to min(limit, count()) - 1.
+  // On worker 0 and on those of workers 1 to min(limit, count()) - 1 that wake in time.
   void run(const std::function<void(unsigned worker)>& work, unsigned limit = ~0U);
 
  private:
@@ -45,7 +48,7 @@ class Workers {
   std::condition_variable done_;
   const std::function<void(unsigned)>* work_ = nullptr;
   std::uint64_t round_ = 0;
-  unsigned active_ = 0;  // workers below this one take part in the round
+  unsigned active_ = 0;  // workers below this one may take part in the round
   std::size_t running_ = 0;
   bool stopping_ = false;
   std::exception_ptr failure_;
