@@ -33,7 +33,8 @@ constexpr std::size_t kBytesPerThread = std::size_t{1} << 18;
 
 // Identifiers are short: eight bytes at a time beats a call to memcmp. `end`
 // bounds the buffer that both lie in, so whole words can be loaded.
-bool sameBytes(std::string_view a, std::string_view b, const char* end) {
+[[gnu::always_inline]] inline bool sameBytes(std::string_view a, std::string_view b,
+                                             const char* end) {
   if (a.size() != b.size()) return false;
   std::size_t i = 0;
   for (; i + 8 <= a.size(); i += 8) {
@@ -101,7 +102,7 @@ class Appender {
   std::size_t enrolments() const { return roster_.enrolmentCount(); }
   std::size_t identifierBytes() const { return roster_.identifierBytes(); }
   void newRecord(std::string_view identifier, ExamNumber exam) {
-    roster_.appendCopy({identifier, {&exam, 1}});
+    roster_.appendRecord(identifier, exam);
   }
   void sameRecord(ExamNumber exam) { roster_.addExamToLast(exam); }
 

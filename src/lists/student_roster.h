@@ -37,6 +37,15 @@ class StudentRoster {
   // while the roster is empty; clear keeps the setting.
   void keepIdentifiers(bool keep) { keepsIdentifiers_ = keep; }
   bool keepsIdentifiers() const { return keepsIdentifiers_; }
+  // appendCopy of a record of one exam, inline for the reader's loop.
+  void appendRecord(std::string_view identifier, ExamNumber exam) {
+    exams_.push_back(exam);
+    examStarts_.push_back(static_cast<Offset>(exams_.size()));
+    identifierBytes_ += identifier.size();
+    if (!keepsIdentifiers_) return;
+    identifiers_.insert(identifiers_.end(), identifier.begin(), identifier.end());
+    identifierStarts_.push_back(static_cast<Offset>(identifiers_.size()));
+  }
   // Precondition: size() > 0. No test whether the last record already has exam.
   void addExamToLast(ExamNumber exam) {
     exams_.push_back(exam);
