@@ -1,10 +1,12 @@
 // The four readers, each on the content of one file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "evaluator/enrolment_reader.h"
@@ -152,6 +154,94 @@ std::vector<RosterShape> shapeOf(const StudentRoster& roster) {
     shape.push_back({std::string(record.identifier), {record.exams.begin(), record.exams.end()}});
   }
   return shape;
+}
+
+// The enrolment file read the plainest way, scanf's: a word, then an optional
+// sign and digits. Where a pair is malformed or out of range, the line that a
+// message names: that of the place where the number should stand, or at the
+// end, that of the last token.
+struct PlainReading {
+  std::vector<RosterShape> records;
+  std::optional<std::size_t> failedLine;
+};
+
+PlainReading plainlyRead(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\n\v\f\r";
+  const auto lineAt = [&](std::size_t at) {
+    return 1 + static_cast<std::size_t>(
+                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  };
+  std::size_t i = 0;
+  const auto skip = [&] { i = std::min(text.find_first_not_of(kBlanks, i), text.size()); };
+  std::vector<RosterShape> records;
+  for (skip(); i < text.size(); skip()) {
+    const std::size_t start = i;
+    i = std::min(text.find_first_of(kBlanks, i), text.size());
+    const std::string identifier(text.substr(start, i - start));
+    skip();
+    const std::size_t number = i;
+    if (number == text.size()) return {{}, lineAt(text.find_last_not_of(kBlanks))};
+    const bool negative = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+') ++i;
+    const std::size_t digits = i;
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), kMaxExamNumber + 1);
+    }
+    if (i == digits || value > kMaxExamNumber || (negative && value != 0))
+      return {{}, lineAt(number)};
+    if (records.empty() || records.back().identifier != identifier) {
+      records.push_back({identifier, {}});
+    }
+    records.back().exams.push_back(static_cast<ExamNumber>(value));
+  }
+  return {records, std::nullopt};
+}
+
+TEST(EnrolmentFile, ReadsEveryPairAsTheScanfWayWouldWhateverItsShape) {
+  // Words and numbers about the lengths where the usual pair is read eight
+  // bytes at a time, and what breaks that shape: blanks, glued tokens, signs,
+  // control characters inside a word, numbers out of range.
+  const char* const words[] = {"a", "abcdefg", "abcdefgh", "x\x01y", "\xc3\xa9", "7", "abcdefg"};
+  const char* const gaps[] = {" ", " ", " ", "  ", "\t", " \n", "\v"};
+  const char* const numbers[] = {"0",  "7",  "007", "1000000", "999999", "1000001", "12345678",
+                                 "+5", "-0", "-3",  "3x",      "42",     "123456",  "65535"};
+  const char* const ends[] = {"\n", "\n", "\n", "\r\n", " ", "\t\n", "\f"};
+  std::mt19937 random(2212);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    for (int pairs = static_cast<int>(random() % 40); pairs > 0; --pairs) {
+      text += words[random() % 7];
+      text += gaps[random() % 7];
+      // Mostly numbers in range, so that most texts read without error.
+      text += numbers[random() % 3 == 0 ? random() % 14 : random() % 5];
+      text += ends[random() % 7];
+    }
+    const PlainReading expected = plainlyRead(text);
+    StudentRoster roster;
+    const std::string error = errorOf([&] { readEnrolments(FileContent{"t1.stu", text}, roster); });
+    if (expected.failedLine) {
+      ASSERT_TRUE(error.starts_with("2 t1.stu:" + std::to_string(*expected.failedLine) + ": "))
+          << "round " << round << ": " << error << " in " << text;
+    } else {
+      ASSERT_EQ(error, "no error") << "round " << round << ": " << text;
+      ASSERT_EQ(shapeOf(roster), expected.records) << "round " << round << ": " << text;
+    }
+  }
+  // Failures name the line of the pair, wherever it stands.
+  const std::string before = "abcdefg 12\nabcdefg 13\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {before + "abc 1000001\nabcdefg 14\n",
+       "2 t1.stu:3: expected an exam number from 0 to 1000000, found '1000001'"},
+      {before + "abc 12x45678\nabcdefg 14\n",
+       "2 t1.stu:4: expected an exam number, found 'abcdefg'"},
+      {before + "abc -1 abcdefg 14\n",
+       "2 t1.stu:3: expected an exam number from 0 to 1000000, found '-1'"},
+  };
+  for (const auto& [text, message] : cases) {
+    StudentRoster roster;
+    EXPECT_EQ(errorOf([&] { readEnrolments(FileContent{"t1.stu", text}, roster); }), message);
+  }
 }
 
 // Enrolment text with records split across pieces, odd layouts and, now and

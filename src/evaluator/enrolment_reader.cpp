@@ -71,8 +71,12 @@ PairsRead readPairs(std::string_view text, const std::string& name, const char* 
   std::string_view& previous = read.last;
   bool first = true;
   while (!scanner.atEnd()) {
-    const std::string_view identifier = scanner.readWord();
-    const ExamNumber exam = scanner.readExamNumber("an exam number");
+    std::string_view identifier;
+    ExamNumber exam = 0;
+    if (!scanner.readCommonPair(identifier, exam)) {
+      identifier = scanner.readWord();
+      exam = scanner.readExamNumber("an exam number");
+    }
     if (exam > read.largest) read.largest = exam;
     // The roster's offsets are 32-bit: some 16 GB of enrolments in one file.
     if (sink.enrolments() == StudentRoster::kMaxOffset ||

@@ -121,6 +121,37 @@ class Scanner {
     return {start, static_cast<std::size_t>(p - start)};
   }
 
+  // The usual enrolment pair at once: a word of at most seven bytes, one blank
+  // and an exam number of at most seven digits, read as readWord and
+  // readExamNumber would read them. False, with nothing read, for anything
+  // else, which those two then take. Precondition: atEnd() returned false.
+  bool readCommonPair(std::string_view& word, ExamNumber& exam) {
+    if (!kWordReads || end_ - pos_ < 16) return false;
+    const char* p = pos_;
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, p, 8);
+    // The first byte up to 0x20 must be the blank that ends the word.
+    const std::uint64_t low = (chunk - 0x2121212121212121U) & ~chunk & 0x8080808080808080U;
+    if (low == 0) return false;
+    const int length = std::countr_zero(low) / 8;
+    if (length == 0 || p[length] != ' ') return false;
+    const char* number = p + length + 1;
+    std::memcpy(&chunk, number, 8);
+    const std::uint64_t nonDigit =
+        ((chunk + 0x4646464646464646U) | (chunk - 0x3030303030303030U) | chunk) &
+        0x8080808080808080U;
+    if (nonDigit == 0) return false;
+    const int digits = std::countr_zero(nonDigit) / 8;
+    if (digits == 0) return false;
+    const std::uint32_t value = eightDigits((chunk - 0x3030303030303030U) << (8 * (8 - digits)));
+    if (value > static_cast<std::uint32_t>(kMaxExamNumber)) return false;
+    word = {p, static_cast<std::size_t>(length)};
+    exam = static_cast<ExamNumber>(value);
+    tokenStart_ = number;
+    pos_ = number + digits;
+    return true;
+  }
+
   // Line of the last token read, or of the place where reading stands.
   std::size_t line() const { return line_; }
   std::string_view fileName() const { return fileName_; }
