@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "lists/student_roster.h"
 #include "explain/record_costs.h"
+#include "lists/student_roster.h"
 
 namespace exameval::report {
 
