@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -63,6 +65,30 @@ struct RecordRun {
 // their tables by exam take no more room than the roster's exams.
 std::vector<RecordRun> splitRecords(const StudentRoster& roster, std::size_t tableSize,
                                     unsigned threads);
+
+// The counting pass of an index: count(r, runs[r], lastRecord) for every run,
+// on up to one worker a run, with the run's fill zeroed first. lastRecord is
+// the worker's table by exam, all ones before its first run, for telling
+// whether a record names an exam again: marked with record numbers, which no
+// two runs share, it serves one run after another without being reset.
+template <class Count>
+void countRuns(std::vector<RecordRun>& runs, std::size_t tableSize, Workers& workers,
+               const Count& count) {
+  TaskCounter counting(runs.size());
+  workers.run(
+      [&](unsigned /*worker*/) {
+        // 32-bit marks keep the table small enough to stay in cache.
+        std::vector<std::uint32_t> lastRecord;
+        for (std::size_t r = 0; counting.next(r);) {
+          if (lastRecord.empty()) {
+            lastRecord.assign(tableSize, std::numeric_limits<std::uint32_t>::max());
+          }
+          runs[r].fill.assign(tableSize, 0);
+          count(r, runs[r], lastRecord);
+        }
+      },
+      static_cast<unsigned>(runs.size()));
+}
 
 // Turns the runs' counts into offsets: for every exam, the runs' items follow
 // one another in run order. Returns begin (tableSize + 1 offsets).

@@ -127,42 +127,31 @@ HolderIndex<Holder>::HolderIndex(const StudentRoster& roster, std::size_t tableS
   LargeVector<Holder> packed(roster.size());
 
   // Each run counts its holders of every exam and packs its records.
-  TaskCounter counting(runs.size());
-  workers.run(
-      [&](unsigned /*worker*/) {
-        // 32-bit scratch keeps these per-exam tables small enough to stay in cache.
-        std::vector<std::uint32_t> lastRecord;
+  countRuns(
+      runs, tableSize, workers,
+      [&](std::size_t r, RecordRun& run, std::vector<std::uint32_t>& lastRecord) {
+        // Made once a run, at its first record that repeats an exam.
         std::vector<std::int32_t> slotOf;
-        for (std::size_t r = 0; counting.next(r);) {
-          if (lastRecord.empty()) {
-            lastRecord.assign(tableSize, std::numeric_limits<std::uint32_t>::max());
+        for (std::size_t record = run.firstRecord; record < run.endRecord; ++record) {
+          const std::span<const ExamNumber> exams =
+              all.subspan(starts[record], std::size_t{starts[record + 1]} - starts[record]);
+          const auto mark = static_cast<std::uint32_t>(record);
+          bool repeats = false;
+          for (const ExamNumber exam : exams) {
+            std::uint32_t& last = lastRecord[static_cast<std::size_t>(exam)];
+            repeats |= last == mark;
+            run.fill[static_cast<std::size_t>(exam)] += last == mark ? 0 : 1;
+            last = mark;
           }
-          RecordRun& run = runs[r];
-          run.fill.assign(tableSize, 0);
-          for (std::size_t record = run.firstRecord; record < run.endRecord; ++record) {
-            const std::span<const ExamNumber> exams =
-                all.subspan(starts[record], std::size_t{starts[record + 1]} - starts[record]);
-            const auto mark = static_cast<std::uint32_t>(record);
-            bool repeats = false;
-            for (const ExamNumber exam : exams) {
-              std::uint32_t& last = lastRecord[static_cast<std::size_t>(exam)];
-              repeats |= last == mark;
-              run.fill[static_cast<std::size_t>(exam)] += last == mark ? 0 : 1;
-              last = mark;
-            }
-            packed[record] =
-                packing_.pack(starts[record], repeats ? packing_.special : exams.size());
-            if (packing_.length(packed[record]) == packing_.special) {
-              if (repeats && slotOf.empty()) slotOf.assign(tableSize, -1);
-              special[r].emplace(
-                  starts[record],
-                  SpecialRecord{exams.size(), repeats ? distinctExams(exams, slotOf)
-                                                      : std::vector<DistinctExam>{}});
-            }
+          packed[record] = packing_.pack(starts[record], repeats ? packing_.special : exams.size());
+          if (packing_.length(packed[record]) == packing_.special) {
+            if (repeats && slotOf.empty()) slotOf.assign(tableSize, -1);
+            special[r].emplace(starts[record],
+                               SpecialRecord{exams.size(), repeats ? distinctExams(exams, slotOf)
+                                                                   : std::vector<DistinctExam>{}});
           }
         }
-      },
-      runThreads);
+      });
 
   begin_ = placeRuns(runs, tableSize);
   holders_.resize(begin_[tableSize]);

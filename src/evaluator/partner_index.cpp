@@ -51,31 +51,21 @@ std::unique_ptr<ExamIndex> partnerIndex(const StudentRoster& roster, std::size_t
 
   // Each run counts the partners of every exam, and whether a record repeats one.
   std::atomic<bool> repeats{false};
-  TaskCounter counting(runs.size());
-  workers.run(
-      [&](unsigned /*worker*/) {
-        std::vector<std::uint32_t> lastRecord;
-        for (std::size_t r = 0; counting.next(r);) {
-          if (lastRecord.empty()) {
-            lastRecord.assign(tableSize, std::numeric_limits<std::uint32_t>::max());
-          }
-          RecordRun& run = runs[r];
-          run.fill.assign(tableSize, 0);
-          bool repeated = false;
-          for (std::size_t record = run.firstRecord; record < run.endRecord; ++record) {
-            const std::size_t others = std::size_t{starts[record + 1]} - starts[record] - 1;
-            const auto mark = static_cast<std::uint32_t>(record);
-            for (std::size_t k = starts[record]; k != starts[record + 1]; ++k) {
-              const auto exam = static_cast<std::size_t>(all[k]);
-              repeated |= lastRecord[exam] == mark;
-              lastRecord[exam] = mark;
-              run.fill[exam] += others;
-            }
-          }
-          if (repeated) repeats = true;
-        }
-      },
-      runThreads);
+  countRuns(runs, tableSize, workers,
+            [&](std::size_t /*r*/, RecordRun& run, std::vector<std::uint32_t>& lastRecord) {
+              bool repeated = false;
+              for (std::size_t record = run.firstRecord; record < run.endRecord; ++record) {
+                const std::size_t others = std::size_t{starts[record + 1]} - starts[record] - 1;
+                const auto mark = static_cast<std::uint32_t>(record);
+                for (std::size_t k = starts[record]; k != starts[record + 1]; ++k) {
+                  const auto exam = static_cast<std::size_t>(all[k]);
+                  repeated |= lastRecord[exam] == mark;
+                  lastRecord[exam] = mark;
+                  run.fill[exam] += others;
+                }
+              }
+              if (repeated) repeats = true;
+            });
   if (repeats) return nullptr;
   std::vector<std::size_t> begin = placeRuns(runs, tableSize);
   if (begin[tableSize] > kPartnersPerEnrolment * roster.enrolmentCount()) return nullptr;
