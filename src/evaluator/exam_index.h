@@ -66,6 +66,18 @@ struct RecordRun {
 std::vector<RecordRun> splitRecords(const StudentRoster& roster, std::size_t tableSize,
                                     unsigned threads);
 
+// visit(r, runs[r]) for every run, on up to one worker a run: an index's
+// filling pass.
+template <class Visit>
+void forEachRun(std::vector<RecordRun>& runs, Workers& workers, const Visit& visit) {
+  TaskCounter tasks(runs.size());
+  workers.run(
+      [&](unsigned /*worker*/) {
+        for (std::size_t r = 0; tasks.next(r);) visit(r, runs[r]);
+      },
+      static_cast<unsigned>(runs.size()));
+}
+
 // The counting pass of an index: count(r, runs[r], lastRecord) for every run,
 // on up to one worker a run, with the run's fill zeroed first. lastRecord is
 // the worker's table by exam, all ones before its first run, for telling

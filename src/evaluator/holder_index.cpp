@@ -123,7 +123,6 @@ HolderIndex<Holder>::HolderIndex(const StudentRoster& roster, std::size_t tableS
   const std::span<const ExamNumber> all = roster.allExams();
   std::vector<RecordRun> runs = splitRecords(roster, tableSize, threads);
   std::vector<SpecialRecords> special(runs.size());
-  const auto runThreads = static_cast<unsigned>(runs.size());
   LargeVector<Holder> packed(roster.size());
 
   // Each run counts its holders of every exam and packs its records.
@@ -155,30 +154,24 @@ HolderIndex<Holder>::HolderIndex(const StudentRoster& roster, std::size_t tableS
 
   begin_ = placeRuns(runs, tableSize);
   holders_.resize(begin_[tableSize]);
-  TaskCounter filling(runs.size());
-  workers.run(
-      [&](unsigned /*worker*/) {
-        for (std::size_t r = 0; filling.next(r);) {
-          RecordRun& run = runs[r];
-          for (std::size_t record = run.firstRecord; record < run.endRecord; ++record) {
-            const Holder holder = packed[record];
-            if (packing_.length(holder) == packing_.special) {
-              const SpecialRecord& looked = special[r].at(starts[record]);
-              if (!looked.distinct.empty()) {
-                // Filed once per distinct exam.
-                for (const DistinctExam& d : looked.distinct) {
-                  holders_[run.fill[static_cast<std::size_t>(d.exam)]++] = holder;
-                }
-                continue;
-              }
-            }
-            for (std::size_t k = starts[record]; k != starts[record + 1]; ++k) {
-              holders_[run.fill[static_cast<std::size_t>(all[k])]++] = holder;
-            }
+  forEachRun(runs, workers, [&](std::size_t r, RecordRun& run) {
+    for (std::size_t record = run.firstRecord; record < run.endRecord; ++record) {
+      const Holder holder = packed[record];
+      if (packing_.length(holder) == packing_.special) {
+        const SpecialRecord& looked = special[r].at(starts[record]);
+        if (!looked.distinct.empty()) {
+          // Filed once per distinct exam.
+          for (const DistinctExam& d : looked.distinct) {
+            holders_[run.fill[static_cast<std::size_t>(d.exam)]++] = holder;
           }
+          continue;
         }
-      },
-      runThreads);
+      }
+      for (std::size_t k = starts[record]; k != starts[record + 1]; ++k) {
+        holders_[run.fill[static_cast<std::size_t>(all[k])]++] = holder;
+      }
+    }
+  });
   for (SpecialRecords& records : special) special_.merge(records);
 }
 

@@ -47,7 +47,6 @@ std::unique_ptr<ExamIndex> partnerIndex(const StudentRoster& roster, std::size_t
   const std::span<const StudentRoster::Offset> starts = roster.examStarts();
   const ExamNumber* all = roster.allExams().data();
   std::vector<RecordRun> runs = splitRecords(roster, tableSize, threads);
-  const auto runThreads = static_cast<unsigned>(runs.size());
 
   // Each run counts the partners of every exam, and whether a record repeats one.
   std::atomic<bool> repeats{false};
@@ -71,26 +70,20 @@ std::unique_ptr<ExamIndex> partnerIndex(const StudentRoster& roster, std::size_t
   if (begin[tableSize] > kPartnersPerEnrolment * roster.enrolmentCount()) return nullptr;
 
   LargeVector<Partner> partners(begin[tableSize]);
-  TaskCounter filling(runs.size());
-  workers.run(
-      [&](unsigned /*worker*/) {
-        for (std::size_t r = 0; filling.next(r);) {
-          RecordRun& run = runs[r];
-          for (std::size_t record = run.firstRecord; record < run.endRecord; ++record) {
-            const ExamNumber* exams = all + starts[record];
-            const std::size_t length = std::size_t{starts[record + 1]} - starts[record];
-            for (std::size_t j = 0; j < length; ++j) {
-              std::size_t& fill = run.fill[static_cast<std::size_t>(exams[j])];
-              Partner* to = partners.data() + fill;
-              for (std::size_t k = 0; k < length; ++k) {
-                if (k != j) *to++ = static_cast<Partner>(exams[k]);
-              }
-              fill += length - 1;
-            }
-          }
+  forEachRun(runs, workers, [&](std::size_t /*r*/, RecordRun& run) {
+    for (std::size_t record = run.firstRecord; record < run.endRecord; ++record) {
+      const ExamNumber* exams = all + starts[record];
+      const std::size_t length = std::size_t{starts[record + 1]} - starts[record];
+      for (std::size_t j = 0; j < length; ++j) {
+        std::size_t& fill = run.fill[static_cast<std::size_t>(exams[j])];
+        Partner* to = partners.data() + fill;
+        for (std::size_t k = 0; k < length; ++k) {
+          if (k != j) *to++ = static_cast<Partner>(exams[k]);
         }
-      },
-      runThreads);
+        fill += length - 1;
+      }
+    }
+  });
   return std::make_unique<PartnerIndex>(std::move(begin), std::move(partners));
 }
 
