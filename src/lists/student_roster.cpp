@@ -6,11 +6,7 @@ namespace exameval {
 
 void StudentRoster::appendCopy(const StudentRecord& source) {
   exams_.insert(exams_.end(), source.exams.begin(), source.exams.end());
-  examStarts_.push_back(static_cast<Offset>(exams_.size()));
-  identifierBytes_ += source.identifier.size();
-  if (!keepsIdentifiers_) return;
-  identifiers_.insert(identifiers_.end(), source.identifier.begin(), source.identifier.end());
-  identifierStarts_.push_back(static_cast<Offset>(identifiers_.size()));
+  closeRecord(source.identifier);
 }
 
 StudentRecord StudentRoster::recordAt(std::size_t index) const {

@@ -40,11 +40,7 @@ class StudentRoster {
   // appendCopy of a record of one exam, inline for the reader's loop.
   void appendRecord(std::string_view identifier, ExamNumber exam) {
     exams_.push_back(exam);
-    examStarts_.push_back(static_cast<Offset>(exams_.size()));
-    identifierBytes_ += identifier.size();
-    if (!keepsIdentifiers_) return;
-    identifiers_.insert(identifiers_.end(), identifier.begin(), identifier.end());
-    identifierStarts_.push_back(static_cast<Offset>(identifiers_.size()));
+    closeRecord(identifier);
   }
   // Precondition: size() > 0. No test whether the last record already has exam.
   void addExamToLast(ExamNumber exam) {
@@ -94,6 +90,15 @@ class StudentRoster {
   void copyPart(const JoinPart& part);
 
  private:
+  // Ends the record whose exams were just appended, under this identifier.
+  void closeRecord(std::string_view identifier) {
+    examStarts_.push_back(static_cast<Offset>(exams_.size()));
+    identifierBytes_ += identifier.size();
+    if (!keepsIdentifiers_) return;
+    identifiers_.insert(identifiers_.end(), identifier.begin(), identifier.end());
+    identifierStarts_.push_back(static_cast<Offset>(identifiers_.size()));
+  }
+
   LargeVector<ExamNumber> exams_;
   LargeVector<Offset> examStarts_{0};  // record r's exams: [examStarts_[r], examStarts_[r+1])
   LargeVector<char> identifiers_;
