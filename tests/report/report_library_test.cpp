@@ -113,6 +113,16 @@ TEST(ExactNumber, BestKnownDecimalsAndGaps) {
 // Random instances with everything the rule has corners for: exams outside 1
 // to examCount, exams listed twice in a record, split students, periods
 // outside the timetable and unplaced exams.
+// The instance's three files read, and its conflict graph built, as a report does.
+TimetableEvaluator instanceWithGraph(const InputSource& source) {
+  TimetableEvaluator evaluator;
+  evaluator.readPeriodCount(source);
+  evaluator.readExams(source);
+  evaluator.readStudents(source);
+  evaluator.buildConflictGraph();
+  return evaluator;
+}
+
 testing::Instance randomInstance(std::mt19937& random, bool complete) {
   const int examCount = 2 + static_cast<int>(random() % 6);
   const int periods = 1 + static_cast<int>(random() % 8);
@@ -142,12 +152,8 @@ TEST(ReportPasses, AgreeWithEachOtherAndWithThePenalty) {
   for (int round = 0; round < 3000; ++round) {
     const testing::Instance instance = randomInstance(random, round % 3 != 0);
     SCOPED_TRACE(*instance.res + "--\n" + *instance.stu + "--\n" + *instance.sol);
-    TimetableEvaluator evaluator;
     const InputSource source = testing::memorySource(instance);
-    evaluator.readPeriodCount(source);
-    evaluator.readExams(source);
-    evaluator.readStudents(source);
-    evaluator.buildConflictGraph();
+    const TimetableEvaluator evaluator = instanceWithGraph(source);
     // The solution has more pairs than exams: read them all, as a report would
     // see a table covering the exams 0 and examCount + 1 too.
     const std::vector<Period> periods =
@@ -198,12 +204,8 @@ TEST(BatchRanking, AgreesWithAnExactRecomputationOnRandomBatches) {
   int ties = 0;
   for (int round = 0; round < 400; ++round) {
     const testing::Instance instance = randomInstance(random, true);
-    TimetableEvaluator evaluator;
     const InputSource source = testing::memorySource(instance);
-    evaluator.readPeriodCount(source);
-    evaluator.readExams(source);
-    evaluator.readStudents(source);
-    evaluator.buildConflictGraph();
+    const TimetableEvaluator evaluator = instanceWithGraph(source);
     const std::int32_t periodCount = evaluator.periodCount();
     const auto records = static_cast<std::uint64_t>(evaluator.studentCount());
     const BatchScorer scorer(evaluator);
