@@ -188,6 +188,29 @@ class Timetable {
   Cost kempeDelta(Exam exam, Period period) const;
   void kempe(Exam exam, Period period);
 
+  // The exam-period table, off until asked for: for every exam 1 to
+  // examCount() and period 0 to periodCount() - 1, what the exam's conflict
+  // entries would weigh there and how many of its neighbours sit there. With
+  // it on, moveDelta is a look-up whenever no exam clashes (but those that a
+  // record lists twice), every exam 1 to examCount() sits in the timetable and
+  // the move keeps it so without a new clash; the result is the same exact
+  // Cost as without it. Every applied move (move, swap, kempe) then also
+  // updates the rows of the moved exam's neighbours, up to 10 periods around
+  // each end: time in its conflict list times the window. Copies keep it.
+  void trackPeriodCosts(bool on = true);
+  bool tracksPeriodCosts() const noexcept;
+  // With the table on, for 1 <= exam <= examCount() and 0 <= period <
+  // periodCount(): the weighted sum that moving exam to period would give the
+  // exam's entries, counted from each side whose share counts (16, 8, 4, 2, 1
+  // times the shared count per entry 1 to 5 periods away, twice for a pair of
+  // exams that both count), and the number of its neighbours in that period
+  // (itself aside). In a timetable as above, moving exam from a to b where
+  // periodConflicts(exam, b) is 0 changes weightedSum by periodCost(exam, b) -
+  // periodCost(exam, a). Throw std::logic_error with the table off and
+  // std::out_of_range outside those ranges.
+  std::int64_t periodCost(Exam exam, Period period) const;
+  std::int32_t periodConflicts(Exam exam, Period period) const;
+
   struct State;  // the internals: not part of the API
 
  private:

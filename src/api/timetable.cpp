@@ -1,5 +1,7 @@
 // The public face of a timetable; the figures it keeps live in its State.
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "api/timetable_state.h"
@@ -67,7 +69,40 @@ void Timetable::write(const std::string& path) const {
 
 Cost Timetable::moveDelta(Exam exam, Period period) const {
   state_->requireMovable(exam);
+  if (const std::optional<Cost> looked = state_->tableDelta(exam, period)) return *looked;
   return state_->moveCost<false>(exam, period);
+}
+
+void Timetable::trackPeriodCosts(bool on) {
+  state_->trackPeriodCosts(on);
+}
+
+bool Timetable::tracksPeriodCosts() const noexcept {
+  return state_->periodCosts.has_value();
+}
+
+namespace {
+
+void requirePeriodCell(const Timetable::State& state, Exam exam, Period period) {
+  if (!state.periodCosts)
+    throw std::logic_error("the exam-period table is off: trackPeriodCosts() first");
+  state.requireMovable(exam);
+  if (period < 0 || period >= state.periodCosts->periodCount()) {
+    throw std::out_of_range("period " + std::to_string(period) + " is not among 0 to " +
+                            std::to_string(state.periodCosts->periodCount() - 1));
+  }
+}
+
+}  // namespace
+
+std::int64_t Timetable::periodCost(Exam exam, Period period) const {
+  requirePeriodCell(*state_, exam, period);
+  return state_->periodCosts->cost(exam, period);
+}
+
+std::int32_t Timetable::periodConflicts(Exam exam, Period period) const {
+  requirePeriodCell(*state_, exam, period);
+  return state_->periodCosts->conflicts(exam, period);
 }
 
 void Timetable::move(Exam exam, Period period) {

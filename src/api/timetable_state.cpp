@@ -59,7 +59,39 @@ Timetable::State::State(const Instance& shared, std::vector<Period> table)
     const Figures& own = figures[static_cast<std::size_t>(exam)];
     cost += contribution(own.clashes, own.sum);
     unplaced += own.period == kUnassignedPeriod ? 1 : 0;
+    tally(exam, own.period, 1);
   }
+}
+
+void Timetable::State::tally(Exam exam, Period period, int sign) {
+  const std::int32_t periodCount = evaluator->periodCount();
+  outside += period < 0 || period >= periodCount ? sign : 0;
+  selfPlaced +=
+      selfEntry[static_cast<std::size_t>(exam)] >= 0 && period != kUnassignedPeriod ? sign : 0;
+}
+
+void Timetable::State::trackPeriodCosts(bool on) {
+  if (!on) {
+    periodCosts.reset();
+    return;
+  }
+  if (periodCosts) return;
+  std::vector<std::uint8_t> counted(periods.size(), 0);
+  for (Exam exam = 1; exam <= evaluator->examCount(); ++exam) {
+    counted[static_cast<std::size_t>(exam)] = selfEntry[static_cast<std::size_t>(exam)] < 0 ? 1 : 0;
+  }
+  periodCosts.emplace(*evaluator, periods, std::move(counted));
+}
+
+std::optional<Cost> Timetable::State::tableDelta(Exam exam, Period to) const {
+  if (!periodCosts || outside != 0 || cost.clashingExams != selfPlaced) return std::nullopt;
+  const Period from = periods[static_cast<std::size_t>(exam)];
+  if (to < 0 || to >= periodCosts->periodCount() || periodCosts->conflicts(exam, to) != 0) {
+    return std::nullopt;
+  }
+  if (from == to) return Cost{};
+  const std::int64_t* row = periodCosts->costRow(exam);
+  return Cost{0, row[to] - row[from]};
 }
 
 void Timetable::State::computeFigures(Exam exam) {
@@ -260,6 +292,9 @@ Cost Timetable::State::moveCost(Exam exam, Period to) {
     table[index] = {ownSum, ownClashes, to};
     periods[index] = to;
     unplaced += (to == kUnassignedPeriod ? 1 : 0) - (from == kUnassignedPeriod ? 1 : 0);
+    tally(exam, from, -1);
+    tally(exam, to, 1);
+    if (periodCosts) periodCosts->move(exam, from, to);
     cost += delta;
     penalty.reset();
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/instance_data.h"
+#include "api/period_costs.h"
 #include "api/weight_rows.h"
 #include "exameval/exameval.hpp"
 
@@ -34,6 +35,13 @@ struct Timetable::State {
     return exam >= 1 && exam <= evaluator->examCount() && period != kUnassignedPeriod;
   }
   void requireMovable(Exam exam) const;
+
+  // The exam-period table, made on demand and then kept with every move.
+  void trackPeriodCosts(bool on);
+  // A move's change by the table's look-up, where it applies: the table is
+  // on, no exam clashes but those that a record lists twice, every exam 1 to
+  // examCount sits in the timetable, and the move keeps it so without a clash.
+  std::optional<Cost> tableDelta(Exam exam, Period to) const;
 
   // The change of moving exam to period `to`; with apply, also makes the move.
   template <bool apply>
@@ -64,6 +72,11 @@ struct Timetable::State {
   std::vector<PackedRow> rows;  // for the periods 0 to periodCount - 1, up to a bound
   Cost cost;
   std::int64_t unplaced = 0;
+  // Exams 1 to examCount outside periods 0 to periodCount - 1 (unplaced
+  // included), and those of them a record lists twice that have a period.
+  std::int64_t outside = 0;
+  std::int64_t selfPlaced = 0;
+  std::optional<PeriodCosts> periodCosts;
   mutable std::optional<double> penalty;
 
   // Scratch space of the set moves (swaps and Kempe chains), by exam number.
@@ -76,6 +89,8 @@ struct Timetable::State {
 
  private:
   void computeFigures(Exam exam);
+  // Counts exam in period into outside and selfPlaced (sign 1) or out of them (-1).
+  void tally(Exam exam, Period period, int sign);
   void nextEpoch() const;
 };
 

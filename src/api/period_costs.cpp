@@ -1,0 +1,82 @@
+#include "api/period_costs.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace exameval {
+
+namespace {
+
+// The weight of a distance of 1 to 5 periods, by distance (0 and beyond: 0).
+constexpr std::int64_t kWeightAt[kProximityWindow + 1] = {0, 16, 8, 4, 2, 1};
+
+std::int64_t entryCount(const ExamCountList& list, std::size_t index,
+                        std::span<const std::uint32_t> narrow) {
+  return narrow[index] != ExamCountList::kWideCount ? narrow[index] : list.countAt(index);
+}
+
+}  // namespace
+
+PeriodCosts::PeriodCosts(const TimetableEvaluator& evaluator, std::span<const Period> periods,
+                         std::vector<std::uint8_t> counted)
+    : evaluator_(&evaluator),
+      periodCount_(std::max(evaluator.periodCount(), 0)),
+      examCount_(evaluator.examCount()),
+      counted_(std::move(counted)) {
+  const std::size_t cells =
+      static_cast<std::size_t>(examCount_) * static_cast<std::size_t>(periodCount_);
+  costs_.assign(cells, 0);
+  conflicts_.assign(cells, 0);
+  if (periodCount_ == 0) return;
+  for (ExamNumber exam = 1; exam <= examCount_; ++exam) {
+    const ExamCountList& list = evaluator.conflictList(exam);
+    const auto exams = list.exams();
+    const auto narrow = list.narrowCounts();
+    for (std::size_t i = 0; i < exams.size(); ++i) {
+      const ExamNumber other = exams[i];
+      if (other == exam) continue;
+      const auto slot = static_cast<std::size_t>(other);
+      const Period period = slot < periods.size() ? periods[slot] : kUnassignedPeriod;
+      if (period < 0 || period >= periodCount_) continue;
+      ++conflicts_[offset(exam) + static_cast<std::size_t>(period)];
+      const std::int64_t factor = counted_[static_cast<std::size_t>(exam)] + counted_[slot];
+      addAround(exam, period, entryCount(list, i, narrow) * factor, 1);
+    }
+  }
+}
+
+void PeriodCosts::addAround(ExamNumber exam, Period period, std::int64_t weight, int sign) {
+  std::int64_t* row = costs_.data() + offset(exam);
+  const Period low = std::max(period - kProximityWindow, 0);
+  const Period high = std::min(period + kProximityWindow, periodCount_ - 1);
+  const std::int64_t signedWeight = sign * weight;
+  for (Period p = low; p <= high; ++p) row[p] += signedWeight * kWeightAt[std::abs(p - period)];
+}
+
+void PeriodCosts::move(ExamNumber exam, Period from, Period to) {
+  if (from == to || periodCount_ == 0) return;
+  const bool fromInside = from >= 0 && from < periodCount_;
+  const bool toInside = to >= 0 && to < periodCount_;
+  if (!fromInside && !toInside) return;
+  const ExamCountList& list = evaluator_->conflictList(exam);
+  const auto exams = list.exams();
+  const auto narrow = list.narrowCounts();
+  const std::int64_t own = counted_[static_cast<std::size_t>(exam)];
+  for (std::size_t i = 0; i < exams.size(); ++i) {
+    const ExamNumber other = exams[i];
+    if (other == exam || other < 1 || other > examCount_) continue;
+    const std::int64_t weight =
+        entryCount(list, i, narrow) * (own + counted_[static_cast<std::size_t>(other)]);
+    std::int32_t* conflicts = conflicts_.data() + offset(other);
+    if (fromInside) {
+      --conflicts[from];
+      addAround(other, from, weight, -1);
+    }
+    if (toInside) {
+      ++conflicts[to];
+      addAround(other, to, weight, 1);
+    }
+  }
+}
+
+}  // namespace exameval
