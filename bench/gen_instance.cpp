@@ -59,7 +59,12 @@ constexpr std::string_view kUsage =
     "usage: exameval-gen SIZE OUTBASE [--seed N] [--clashes K] [--popularity zipf|uniform]\n"
     "       exameval-gen custom OUTBASE --students N --exams N --per-student N --periods N"
     " [--seed N] [--clashes K] [--popularity zipf|uniform]\n"
-    "SIZE is one of: small classic large large2s large2e wide\n";
+    "       exameval-gen REAL OUTBASE [--seed N] [--periods N] [--stats]\n"
+    "SIZE is one of: small classic large large2s large2e wide\n"
+    "REAL is one of: real-dense-80 real-sparse-140 real-tight-180 real-mid-180 real-mid-190\n"
+    "                real-sparse-380 real-680 real-2400\n"
+    "--stats prints the instance's size, conflict density and a greedy colouring's colour"
+    " count\n";
 
 // Failure with a message for standard error; the program then exits with status 2.
 class GenError : public std::exception {
@@ -98,6 +103,46 @@ constexpr Preset kPresets[] = {
     {"wide", {50'000, 1'500, 80, 40, 40}},
 };
 
+struct CohortShape {
+  std::uint64_t students = 0;
+  std::uint32_t exams = 0;
+  std::uint32_t periods = 0;
+  std::uint32_t cohorts = 0;
+  std::uint32_t min_per_student = 0;
+  std::uint32_t max_per_student = 0;
+  std::uint32_t mean_tenths = 0;       // mean exams per student, in tenths
+  std::uint32_t outside_permille = 0;  // share of draws from all exams rather than the pool
+};
+
+struct CohortPreset {
+  std::string_view name;
+  CohortShape shape;
+};
+
+// Measured with --stats at the default seed (density: share of exam pairs with a common
+// student; greedy: the colours of a saturation-degree (DSatur) colouring; clique: a greedy one):
+//   name             exams students enrolments density greedy clique periods
+//   real-dense-80       80    2 800     10 494  41.5 %     18     17      18
+//   real-sparse-140    140      600      2 410  14.3 %     12     11      13
+//   real-tight-180     180    2 750      9 064   7.9 %     11     10      10
+//   real-mid-180       180      940      4 874  28.7 %     19     17      21
+//   real-mid-190       190    1 125      5 605  27.9 %     20     17      24
+//   real-sparse-380    380    2 730     10 937   6.5 %     18     14      18
+//   real-680           680   16 900     64 164  11.7 %     35     25      35
+//   real-2400        2 400   30 000    126 163   3.0 %     28     23      30
+// Fields: students, exams, periods, cohorts, exams per student (min, max, mean in tenths), and
+// the share of draws from all exams in thousandths.
+constexpr CohortPreset kCohortPresets[] = {
+    {"real-dense-80", {2'800, 80, 18, 5, 1, 8, 37, 35}},
+    {"real-sparse-140", {600, 140, 13, 8, 1, 7, 40, 80}},
+    {"real-tight-180", {2'750, 180, 10, 22, 1, 6, 33, 10}},
+    {"real-mid-180", {940, 180, 21, 6, 1, 9, 52, 400}},
+    {"real-mid-190", {1'125, 190, 24, 6, 1, 9, 50, 300}},
+    {"real-sparse-380", {2'730, 380, 18, 20, 1, 7, 40, 40}},
+    {"real-680", {16'900, 680, 35, 30, 1, 9, 38, 120}},
+    {"real-2400", {30'000, 2'400, 30, 60, 1, 9, 42, 150}},
+};
+
 // Limits that keep indices in 32 bits and allocations sane.
 constexpr std::uint64_t kMaxStudents = 100'000'000;
 constexpr std::uint64_t kMaxExams = 10'000'000;
@@ -110,6 +155,9 @@ struct Options {
   std::string out_base;
   std::uint64_t seed = 1;
   std::uint64_t clashes = 0;
+  bool stats = false;   // print the instance's statistics on standard output
+  bool cohort = false;  // one of the cohort family: cohort_shape applies, not shape
+  CohortShape cohort_shape;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -480,6 +528,324 @@ class ClashMaker {
 };
 
 // ---------------------------------------------------------------------------------------------
+// The cohort family: instances shaped like university exam data.
+//
+// Students of one programme and year take mostly the same exams, which is why real conflict
+// graphs are dense although each student takes only a few exams. So:
+//   1. The exams, in a random order, are cut into cohort pools of varied sizes (half of the
+//      average size each, the rest dealt by random cuts). Every exam has a hidden period: the
+//      exams of a pool take a random permutation of the periods in turn, so a pool no larger than
+//      the timetable can become a clique, and the hidden periods are a clash-free timetable.
+//   2. Popularity is Zipf-like over all exams (weight 2^40 / (rank + 3), ranks dealt at random),
+//      and a cohort's weight is its pool's size times a random factor 1 to 8: a few big exams,
+//      many small ones, cohorts of varied sizes.
+//   3. A student joins a cohort by weight (student i joins the cohort of the i-th exam of the
+//      random order first, and takes that exam, so that no exam is left empty) and takes
+//      min + Binomial(max - min, p) exams, p set by the mean. Each exam is drawn by popularity,
+//      from the cohort's pool or, with the preset's outside share, from all exams; a draw whose
+//      hidden period the student already uses is drawn again (after 32 tries: by popularity
+//      among all exams of the free hidden periods).
+//   4. B.sol is a trivial timetable (exam e in period (e - 1) mod P), not the hidden one: the
+//      solver is to find a timetable itself.
+
+class CohortBuilder {
+ public:
+  CohortBuilder(const CohortShape& shape, Rng& rng) : shape_(shape), rng_(rng) {}
+
+  Instance build() {
+    makePools();
+    makeWeights();
+    drawStudents();
+    writeTrivialSolution();
+    return std::move(instance_);
+  }
+
+ private:
+  static constexpr std::uint64_t kWeightScale = std::uint64_t{1} << 40;
+  static constexpr std::uint64_t kRankOffset = 3;
+  static constexpr int kRejections = 32;
+
+  void makePools() {
+    const std::uint32_t exams = shape_.exams;
+    const std::uint32_t cohorts = shape_.cohorts;
+    order_.resize(exams);
+    for (std::uint32_t e = 0; e < exams; ++e) order_[e] = e;
+    shuffle(order_, rng_);
+    // Pool c holds order_[pool_start_[c] .. pool_start_[c + 1]).
+    const std::uint32_t base = std::max<std::uint32_t>(1, exams / cohorts / 2);
+    const std::uint32_t rest = exams - base * cohorts;
+    std::vector<std::uint32_t> cuts(cohorts - 1);
+    for (auto& cut : cuts) cut = static_cast<std::uint32_t>(rng_.below(rest + std::uint64_t{1}));
+    std::sort(cuts.begin(), cuts.end());
+    pool_start_.assign(cohorts + 1, 0);
+    for (std::uint32_t c = 1; c < cohorts; ++c) pool_start_[c] = base * c + cuts[c - 1];
+    pool_start_[cohorts] = exams;
+    pool_of_.assign(exams, 0);
+    hidden_.assign(exams, 0);
+    std::vector<std::uint32_t> periods(shape_.periods);
+    for (std::uint32_t c = 0; c < cohorts; ++c) {
+      for (std::uint32_t p = 0; p < shape_.periods; ++p) periods[p] = p;
+      shuffle(periods, rng_);
+      for (std::uint32_t i = pool_start_[c]; i < pool_start_[c + 1]; ++i) {
+        pool_of_[order_[i]] = c;
+        hidden_[order_[i]] = periods[(i - pool_start_[c]) % shape_.periods];
+      }
+    }
+  }
+
+  void makeWeights() {
+    const std::uint32_t exams = shape_.exams;
+    std::vector<std::uint32_t> rank(exams);
+    for (std::uint32_t e = 0; e < exams; ++e) rank[e] = e;
+    shuffle(rank, rng_);
+    weight_.resize(exams);
+    for (std::uint32_t e = 0; e < exams; ++e) weight_[e] = kWeightScale / (rank[e] + kRankOffset);
+    // Cumulative tables over order_: the whole table for draws from all exams, and its pieces,
+    // restarted at each pool, for draws from one pool.
+    all_cumulative_.resize(exams);
+    pool_cumulative_.resize(exams);
+    std::uint64_t total = 0;
+    for (std::uint32_t c = 0; c < shape_.cohorts; ++c) {
+      std::uint64_t in_pool = 0;
+      for (std::uint32_t i = pool_start_[c]; i < pool_start_[c + 1]; ++i) {
+        total += weight_[order_[i]];
+        in_pool += weight_[order_[i]];
+        all_cumulative_[i] = total;
+        pool_cumulative_[i] = in_pool;
+      }
+    }
+    cohort_cumulative_.resize(shape_.cohorts);
+    std::uint64_t cohorts_total = 0;
+    for (std::uint32_t c = 0; c < shape_.cohorts; ++c) {
+      cohorts_total += (pool_start_[c + 1] - pool_start_[c]) * (1 + rng_.below(8));
+      cohort_cumulative_[c] = cohorts_total;
+    }
+  }
+
+  std::uint32_t drawFromAll() {
+    const std::uint64_t r = rng_.below(all_cumulative_.back());
+    return order_[upperIndex(all_cumulative_.data(), all_cumulative_.data() + shape_.exams, r)];
+  }
+
+  std::uint32_t drawFromPool(std::uint32_t c) {
+    const std::uint64_t* first = pool_cumulative_.data() + pool_start_[c];
+    const std::uint64_t* last = pool_cumulative_.data() + pool_start_[c + 1];
+    return order_[pool_start_[c] + upperIndex(first, last, rng_.below(*(last - 1)))];
+  }
+
+  // By popularity among all exams whose hidden period the student does not use.
+  std::uint32_t drawFree(std::uint32_t mark) {
+    std::uint64_t free_weight = 0;
+    for (std::uint32_t e = 0; e < shape_.exams; ++e) {
+      if (used_[hidden_[e]] != mark) free_weight += weight_[e];
+    }
+    if (free_weight == 0) throw GenError("internal error: a student has no free period left");
+    std::uint64_t r = rng_.below(free_weight);
+    for (std::uint32_t e = 0;; ++e) {
+      if (used_[hidden_[e]] == mark) continue;
+      if (r < weight_[e]) return e;
+      r -= weight_[e];
+    }
+  }
+
+  void drawStudents() {
+    const std::uint64_t students = shape_.students;
+    instance_.exam_count = shape_.exams;
+    instance_.period_count = shape_.periods;
+    instance_.first_of.assign(students + 1, 0);
+    instance_.enrolments.clear();
+    instance_.enrolments.reserve(students * shape_.max_per_student);
+    instance_.students_of.assign(shape_.exams, 0);
+    used_.assign(shape_.periods, 0);
+    const std::uint32_t trials = shape_.max_per_student - shape_.min_per_student;
+    const std::uint64_t success = shape_.mean_tenths - std::uint64_t{10} * shape_.min_per_student;
+    for (std::uint64_t s = 0; s < students; ++s) {
+      const std::uint32_t mark = static_cast<std::uint32_t>(s + 1);
+      std::uint32_t cohort = 0;
+      if (s < shape_.exams) {
+        cohort = pool_of_[order_[s]];
+      } else {
+        const std::uint64_t r = rng_.below(cohort_cumulative_.back());
+        cohort = static_cast<std::uint32_t>(
+            upperIndex(cohort_cumulative_.data(), cohort_cumulative_.data() + shape_.cohorts, r));
+      }
+      std::uint32_t count = shape_.min_per_student;
+      for (std::uint32_t t = 0; t < trials; ++t) {
+        if (rng_.below(std::uint64_t{10} * trials) < success) ++count;
+      }
+      for (std::uint32_t k = 0; k < count; ++k) {
+        std::uint32_t exam = 0;
+        if (k == 0 && s < shape_.exams) {
+          exam = order_[s];
+        } else {
+          int attempt = 0;
+          for (; attempt < kRejections; ++attempt) {
+            exam =
+                rng_.below(1000) < shape_.outside_permille ? drawFromAll() : drawFromPool(cohort);
+            if (used_[hidden_[exam]] != mark) break;
+          }
+          if (attempt == kRejections) exam = drawFree(mark);
+        }
+        used_[hidden_[exam]] = mark;
+        instance_.enrolments.push_back(exam);
+        ++instance_.students_of[exam];
+      }
+      instance_.first_of[s + 1] = instance_.enrolments.size();
+    }
+  }
+
+  void writeTrivialSolution() {
+    instance_.period_of.resize(shape_.exams);
+    for (std::uint32_t e = 0; e < shape_.exams; ++e) instance_.period_of[e] = e % shape_.periods;
+  }
+
+  const CohortShape& shape_;
+  Rng& rng_;
+  Instance instance_;
+  std::vector<std::uint32_t> order_;              // exams, pool after pool
+  std::vector<std::uint32_t> pool_start_;         // per cohort, into order_
+  std::vector<std::uint32_t> pool_of_;            // per exam
+  std::vector<std::uint32_t> hidden_;             // per exam: its period in the hidden timetable
+  std::vector<std::uint64_t> weight_;             // per exam: popularity
+  std::vector<std::uint64_t> all_cumulative_;     // over order_
+  std::vector<std::uint64_t> pool_cumulative_;    // over order_, restarted at each pool
+  std::vector<std::uint64_t> cohort_cumulative_;  // per cohort
+  std::vector<std::uint32_t> used_;  // == mark: the current student uses the hidden period
+};
+
+// ---------------------------------------------------------------------------------------------
+// Statistics (--stats): what makes an instance easy or hard to timetable.
+
+struct Stats {
+  std::uint64_t enrolments = 0;
+  std::uint32_t largest_exam = 0;
+  std::uint64_t conflict_pairs = 0;
+  std::uint32_t greedy_colours = 0;
+  std::uint32_t clique = 0;  // 0: not sought (too many exams)
+};
+
+Stats measure(const Instance& inst) {
+  Stats stats;
+  const std::uint32_t exams = inst.exam_count;
+  const std::uint64_t students = inst.first_of.size() - 1;
+  stats.enrolments = inst.enrolments.size();
+  for (const std::uint32_t count : inst.students_of) {
+    stats.largest_exam = std::max(stats.largest_exam, count);
+  }
+  std::vector<std::uint64_t> keys;
+  for (std::uint64_t s = 0; s < students; ++s) {
+    for (std::uint64_t i = inst.first_of[s]; i < inst.first_of[s + 1]; ++i) {
+      for (std::uint64_t j = i + 1; j < inst.first_of[s + 1]; ++j) {
+        const std::uint32_t a = inst.enrolments[i], b = inst.enrolments[j];
+        if (a != b) keys.push_back(std::uint64_t{std::min(a, b)} * exams + std::max(a, b));
+      }
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  stats.conflict_pairs = keys.size();
+  std::vector<std::uint64_t> start(exams + std::size_t{1}, 0);
+  for (const std::uint64_t key : keys) {
+    ++start[key / exams + 1];
+    ++start[key % exams + 1];
+  }
+  for (std::uint32_t e = 0; e < exams; ++e) start[e + 1] += start[e];
+  std::vector<std::uint32_t> adjacent(start.back());
+  {
+    std::vector<std::uint64_t> fill(start.begin(), start.end() - 1);
+    for (const std::uint64_t key : keys) {
+      const auto a = static_cast<std::uint32_t>(key / exams);
+      const auto b = static_cast<std::uint32_t>(key % exams);
+      adjacent[fill[a]++] = b;
+      adjacent[fill[b]++] = a;
+    }
+  }
+  keys = {};
+  const auto degree = [&](std::uint32_t e) { return start[e + 1] - start[e]; };
+
+  // DSatur: the uncoloured exam with the most distinct neighbour colours (then the highest
+  // degree, then the lowest number) takes the lowest colour free for it.
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<std::uint32_t> colour(exams, kNone);
+  std::vector<std::uint32_t> saturation(exams, 0);
+  std::vector<std::vector<std::uint8_t>> seen(exams);  // per exam: neighbour colours met
+  for (std::uint32_t step = 0; step < exams; ++step) {
+    std::uint32_t pick = kNone;
+    for (std::uint32_t e = 0; e < exams; ++e) {
+      if (colour[e] != kNone) continue;
+      if (pick == kNone || saturation[e] > saturation[pick] ||
+          (saturation[e] == saturation[pick] && degree(e) > degree(pick))) {
+        pick = e;
+      }
+    }
+    std::uint32_t c = 0;
+    while (c < seen[pick].size() && seen[pick][c] != 0) ++c;
+    colour[pick] = c;
+    stats.greedy_colours = std::max(stats.greedy_colours, c + 1);
+    for (std::uint64_t i = start[pick]; i < start[pick + 1]; ++i) {
+      const std::uint32_t other = adjacent[i];
+      if (colour[other] != kNone) continue;
+      if (seen[other].size() <= c) seen[other].resize(c + std::size_t{1}, 0);
+      if (seen[other][c] == 0) {
+        seen[other][c] = 1;
+        ++saturation[other];
+      }
+    }
+  }
+
+  // A lower bound: from every exam, a clique grown greedily among its neighbours by degree.
+  constexpr std::uint32_t kCliqueLimit = 5000;
+  if (exams <= kCliqueLimit) {
+    std::vector<std::uint8_t> matrix(std::size_t{exams} * exams, 0);
+    for (std::uint32_t e = 0; e < exams; ++e) {
+      for (std::uint64_t i = start[e]; i < start[e + 1]; ++i) {
+        matrix[std::size_t{e} * exams + adjacent[i]] = 1;
+      }
+    }
+    std::vector<std::uint32_t> candidates, clique;
+    for (std::uint32_t e = 0; e < exams; ++e) {
+      candidates.assign(adjacent.begin() + static_cast<std::ptrdiff_t>(start[e]),
+                        adjacent.begin() + static_cast<std::ptrdiff_t>(start[e + 1]));
+      std::sort(candidates.begin(), candidates.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return degree(a) != degree(b) ? degree(a) > degree(b) : a < b;
+      });
+      clique.assign(1, e);
+      for (const std::uint32_t c : candidates) {
+        bool joins = true;
+        for (const std::uint32_t member : clique) {
+          if (matrix[std::size_t{c} * exams + member] == 0) {
+            joins = false;
+            break;
+          }
+        }
+        if (joins) clique.push_back(c);
+      }
+      stats.clique = std::max(stats.clique, static_cast<std::uint32_t>(clique.size()));
+    }
+  }
+  return stats;
+}
+
+void printStats(const Instance& inst, const Stats& stats) {
+  const std::uint64_t students = inst.first_of.size() - 1;
+  const std::uint64_t exams = inst.exam_count;
+  const std::uint64_t pairs = exams * (exams - 1) / 2;
+  // Fixed-point by integer arithmetic, like everything else here.
+  const std::uint64_t per_student = (stats.enrolments * 100 + students / 2) / students;
+  const std::uint64_t density = pairs == 0 ? 0 : (stats.conflict_pairs * 1000 + pairs / 2) / pairs;
+  std::printf(
+      "exams %llu  students %llu  enrolments %llu  per student %llu.%02llu  largest exam %u  "
+      "conflict pairs %llu  density %llu.%llu %%  greedy colours %u  clique %u  periods %u\n",
+      static_cast<unsigned long long>(exams), static_cast<unsigned long long>(students),
+      static_cast<unsigned long long>(stats.enrolments),
+      static_cast<unsigned long long>(per_student / 100),
+      static_cast<unsigned long long>(per_student % 100), stats.largest_exam,
+      static_cast<unsigned long long>(stats.conflict_pairs),
+      static_cast<unsigned long long>(density / 10), static_cast<unsigned long long>(density % 10),
+      stats.greedy_colours, stats.clique, inst.period_count);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Output
 
 class TextFile {
@@ -600,7 +966,13 @@ Options parseArguments(int argc, char** argv) {
   options.out_base = argv[2];
   if (options.out_base.empty()) throw GenError("OUTBASE must not be empty", true);
   const bool custom = size == "custom";
-  if (!custom) {
+  for (const CohortPreset& candidate : kCohortPresets) {
+    if (candidate.name == size) {
+      options.cohort = true;
+      options.cohort_shape = candidate.shape;
+    }
+  }
+  if (!custom && !options.cohort) {
     const Preset* preset = nullptr;
     for (const Preset& candidate : kPresets) {
       if (candidate.name == size) preset = &candidate;
@@ -611,7 +983,16 @@ Options parseArguments(int argc, char** argv) {
   bool seen_students = false, seen_exams = false, seen_per_student = false, seen_periods = false;
   for (int i = 3; i < argc; ++i) {
     const std::string_view option = argv[i];
+    if (option == "--stats") {
+      options.stats = true;
+      continue;
+    }
     if (i + 1 >= argc) throw GenError(std::string(option) + " needs a value", true);
+    if (options.cohort && option != "--seed" && option != "--periods") {
+      throw GenError("the real-* shapes take only --seed, --periods and --stats, not '" +
+                         std::string(option) + "'",
+                     true);
+    }
     if (option == "--popularity") {
       const std::string_view kind = argv[++i];
       if (kind != "zipf" && kind != "uniform") {
@@ -625,6 +1006,14 @@ Options parseArguments(int argc, char** argv) {
       options.seed = value;
     } else if (option == "--clashes") {
       options.clashes = value;
+    } else if (options.cohort && option == "--periods") {
+      // The hidden timetable needs a period for each exam of the busiest student.
+      if (value < options.cohort_shape.max_per_student || value > kMaxPeriods) {
+        throw GenError("--periods must be in " +
+                       std::to_string(options.cohort_shape.max_per_student) + ".." +
+                       std::to_string(kMaxPeriods) + " for " + std::string(size));
+      }
+      options.cohort_shape.periods = static_cast<std::uint32_t>(value);
     } else if (custom && option == "--students") {
       options.shape.students = value;
       seen_students = true;
@@ -678,9 +1067,15 @@ int main(int argc, char** argv) {
     }
     const Options options = parseArguments(argc, argv);
     Rng rng(options.seed);
-    Instance instance = Builder(options.shape, rng).build();
-    ClashMaker(instance, rng).make(options.clashes);
+    Instance instance;
+    if (options.cohort) {
+      instance = CohortBuilder(options.cohort_shape, rng).build();
+    } else {
+      instance = Builder(options.shape, rng).build();
+      ClashMaker(instance, rng).make(options.clashes);
+    }
     writeInstance(instance, options.out_base);
+    if (options.stats) printStats(instance, measure(instance));
     return 0;
   } catch (const GenError& error) {
     std::fprintf(stderr, "exameval-gen: %s\n", error.what());
