@@ -7,5 +7,6 @@ namespace exameval::python {
 void bindInstance(pybind11::module_& module);
 void bindTimetable(pybind11::module_& module);
 void bindFunctions(pybind11::module_& module);
+void bindSolve(pybind11::module_& module);
 
 }  // namespace exameval::python

@@ -12,4 +12,5 @@ PYBIND11_MODULE(_core, module) {
   exameval::python::bindInstance(module);
   exameval::python::bindTimetable(module);
   exameval::python::bindFunctions(module);
+  exameval::python::bindSolve(module);
 }

@@ -6,6 +6,7 @@ change of each move, and the report of exameval-report, from Python.
     timetable = exameval.Timetable(instance, exameval.read_solution(instance, "examples/t1.sol"))
     timetable.penalty_text()          # '5.333333', the digits exameval prints
     timetable.move_delta(2, 3)        # Cost(clashing_exams=0, weighted_sum=-24)
+    best = exameval.solve(instance, seconds=10)   # the library's search, on every core
 
 Period tables are indexed by exam number (index 0 is exam 0, which the penalty
 never evaluates) and taken from any int32 buffer (a numpy array of dtype int32,
@@ -14,7 +15,7 @@ Arrays that the module returns are numpy arrays when numpy can be imported, and
 array.array otherwise.
 """
 
-from exameval._types import Cost, Error, InputError, OpenError
+from exameval._types import Cost, Error, InputError, OpenError, SolveProgress
 from exameval._core import (
     Instance,
     Timetable,
@@ -24,6 +25,7 @@ from exameval._core import (
     penalty_text,
     read_solution,
     report,
+    solve,
 )
 
 __all__ = [
@@ -32,14 +34,16 @@ __all__ = [
     "InputError",
     "Instance",
     "OpenError",
+    "SolveProgress",
     "Timetable",
     "evaluate",
     "format_penalty",
     "penalty_text",
     "read_solution",
     "report",
+    "solve",
 ]
 
-for _type in (Cost, Error, InputError, OpenError):
+for _type in (Cost, Error, InputError, OpenError, SolveProgress):
     _type.__module__ = __name__
 del _type

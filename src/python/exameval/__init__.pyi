@@ -3,7 +3,7 @@ timetables, the exact change of each move, and exameval-report's report."""
 
 import os
 from array import array
-from typing import Any, NamedTuple, Optional, Sequence, SupportsIndex, Union
+from typing import Any, Callable, NamedTuple, Optional, Sequence, SupportsIndex, Union
 
 # Any int32 buffer (numpy.ndarray of dtype int32, array.array('i'), memoryview)
 # or a sequence of ints.
@@ -18,6 +18,18 @@ class Cost(NamedTuple):
     """penalty = (400000000 * clashing_exams + weighted_sum / records) / 2."""
     clashing_exams: int
     weighted_sum: int
+
+class SolveProgress(NamedTuple):
+    """What solve's progress function sees, about once a second."""
+    seconds: float
+    moves: int
+    moves_per_second: float
+    best: Cost
+    best_penalty: float
+    best_seconds: float
+    current: Cost
+    current_penalty: float
+    searching: bool
 
 class Error(Exception):
     """Every failure exameval reports: the command's message and exit status."""
@@ -101,3 +113,8 @@ def read_solution(instance: Instance, path: Path) -> Array:
     """The period table (int32) that exameval takes from a solution file."""
 def report(base: Path, top: int = 10) -> dict[str, Any]:
     """The document of `exameval-report BASE --json --top TOP`."""
+def solve(instance: Instance, seconds: Optional[float] = 60.0, steps: Optional[int] = None,
+          threads: int = 0, seed: int = 1, start: Union[Periods, Timetable, None] = None,
+          progress: Optional[Callable[[SolveProgress], Optional[bool]]] = None) -> Timetable:
+    """The best timetable the library's search finds within the limits (None: no
+    limit); progress may return False to stop; Ctrl-C stops it too."""

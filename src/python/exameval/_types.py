@@ -1,6 +1,6 @@
-"""The exceptions and the Cost tuple of exameval, defined in Python so that they
-subclass OSError and ValueError and behave as tuples; the C++ core raises and
-returns them."""
+"""The exceptions, the Cost tuple and SolveProgress of exameval, defined in
+Python so that they subclass OSError and ValueError and behave as tuples; the
+C++ core raises and returns them."""
 
 from typing import NamedTuple, Optional
 
@@ -11,6 +11,25 @@ class Cost(NamedTuple):
 
     clashing_exams: int
     weighted_sum: int
+
+
+class SolveProgress(NamedTuple):
+    """What solve's progress function sees, about once a second: seconds since
+    solve began; moves evaluated over all threads, and per second since the
+    previous call; the best timetable's Cost, penalty (the double exameval
+    prints for it) and when it was found; the Cost of the first chain's current
+    timetable and its penalty; searching, False while the first clash-free
+    timetable is being sought."""
+
+    seconds: float
+    moves: int
+    moves_per_second: float
+    best: Cost
+    best_penalty: float
+    best_seconds: float
+    current: Cost
+    current_penalty: float
+    searching: bool
 
 
 class Error(Exception):
