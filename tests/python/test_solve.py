@@ -5,6 +5,7 @@ the checks of its arguments."""
 import os
 import signal
 import threading
+import time
 
 import exameval
 import numpy as np
@@ -119,14 +120,30 @@ def test_keyboard_interrupt_in_progress_returns_the_best(small):
     assert best.unplaced_count == 0
 
 
-def test_ctrl_c_ends_the_search_with_the_best_timetable(small):
+@pytest.mark.parametrize("with_progress", [False, True])
+def test_ctrl_c_ends_the_search_with_the_best_timetable(small, with_progress):
     # Without a progress function too: the search still looks for the signal.
-    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    calls = []
+    sent = threading.Event()
+
+    def interrupt():
+        os.kill(os.getpid(), signal.SIGINT)
+        sent.set()
+
+    timer = threading.Timer(0.3, interrupt)
+    began = time.monotonic()
     timer.start()
     try:
-        best = exameval.solve(small, seconds=30, threads=2)
+        best = exameval.solve(small, seconds=30, threads=2,
+                              progress=calls.append if with_progress else None)
     finally:
+        timer.cancel()  # a search that ended first leaves no signal behind
         timer.join()
+    assert sent.is_set(), "the search ended before Ctrl-C"
+    if with_progress:
+        assert calls == []  # the signal is seen first, and nothing is called after it
+    else:
+        assert time.monotonic() - began < 20  # Ctrl-C, not the 30 s, ended it
     assert best.unplaced_count == 0 and best.cost.clashing_exams == 0
 
 
