@@ -1,0 +1,76 @@
+#include "solve/progress_printer.h"
+
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <system_error>
+
+namespace exameval {
+
+namespace {
+
+// The callback comes about once a second; a little slack keeps a call that is
+// a few milliseconds early from skipping its turn.
+constexpr double kSlack = 0.1;
+constexpr double kPlainInterval = 5.0;
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  const std::to_chars_result end =
+      std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed, decimals);
+  return {std::begin(text), end.ec == std::errc{} ? end.ptr : std::begin(text)};
+}
+
+}  // namespace
+
+std::string describeClashes(std::int64_t exams) {
+  return std::to_string(exams) + (exams == 1 ? " exam clashes" : " exams clash");
+}
+
+std::string describeSummary(const SolveSummary& summary) {
+  return std::string(summary.stopped ? "stopped after " : "searched for ") +
+         fixed(summary.seconds, 1) + " s: " + std::to_string(summary.moves) + " moves on " +
+         std::to_string(summary.threads) + (summary.threads == 1 ? " thread" : " threads") +
+         ", the best found at " + fixed(summary.bestSeconds, 1) + " s";
+}
+
+std::string describeRate(double movesPerSecond) {
+  if (!(movesPerSecond >= 0)) movesPerSecond = 0;
+  if (movesPerSecond >= 1e6) return fixed(movesPerSecond / 1e6, 2) + " M moves/s";
+  if (movesPerSecond >= 1e4) return fixed(movesPerSecond / 1e3, 1) + " k moves/s";
+  return fixed(std::round(movesPerSecond), 0) + " moves/s";
+}
+
+std::string ProgressPrinter::describe(const SolveProgress& progress) {
+  std::string line = fixed(progress.seconds, 1) + " s  ";
+  if (progress.searching) {
+    line += "best " + formatPenalty(progress.bestPenalty) + " (at " +
+            fixed(progress.bestSeconds, 1) + " s)  current " +
+            formatPenalty(progress.currentPenalty);
+  } else {
+    line += "seeking a clash-free timetable: " + describeClashes(progress.best.clashingExams);
+  }
+  return line + "  " + describeRate(progress.movesPerSecond);
+}
+
+void ProgressPrinter::show(const SolveProgress& progress) {
+  if (terminal_) {
+    if (shown_ && progress.seconds + kSlack < lastShown_ + 1.0) return;
+    err_ << '\r' << describe(progress) << "\x1b[K" << std::flush;
+    open_ = true;
+  } else {
+    if (progress.seconds + kSlack < nextPlain_) return;
+    // Counted from the schedule, not from the call, so that lines keep their pace.
+    while (nextPlain_ <= progress.seconds + kSlack) nextPlain_ += kPlainInterval;
+    err_ << describe(progress) << '\n' << std::flush;
+  }
+  shown_ = true;
+  lastShown_ = progress.seconds;
+}
+
+void ProgressPrinter::finish() {
+  if (open_) err_ << '\n' << std::flush;
+  open_ = false;
+}
+
+}  // namespace exameval
