@@ -1,10 +1,12 @@
 // Micro-benchmarks of the library's search calls on a real instance:
 //   exameval-api-bench [benchmark flags] BASE
 // moveDelta against a straightforward delta (adjacency vectors of (exam,
-// count) pairs and a branching weight function), move, Kempe chains, and what
+// count) pairs and a branching weight function), moveDelta by the exam-period
+// table, the solver's moves a second, move, Kempe chains, and what
 // building an Instance and a Timetable costs next to exameval's own steps.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -15,6 +17,7 @@
 #include "evaluator/input_source.h"
 #include "evaluator/timetable_evaluator.h"
 #include "exameval/exameval.hpp"
+#include "exameval/solve.hpp"
 
 namespace {
 
@@ -158,11 +161,58 @@ void straightforwardMoveDeltas(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// Each candidate is applied and taken back, so that the timetable stays the
-// solution's (a walk of random moves would soon be all clashes).
-void moves(benchmark::State& state) {
+// With the exam-period table on: the same candidates, and those of them that
+// make no clash (the search's moves), which the table prices by look-up.
+void tableMoveDeltas(benchmark::State& state, bool withoutClash) {
   const Setup& s = setup();
   Timetable timetable(*s.instance, s.periods);
+  timetable.trackPeriodCosts();
+  std::vector<std::pair<Exam, Period>> candidates;
+  for (const auto& [exam, period] : s.candidates) {
+    if (!withoutClash || timetable.periodConflicts(exam, period) == 0) {
+      candidates.emplace_back(exam, period);
+    }
+  }
+  const Timetable plain(*s.instance, s.periods);
+  for (std::size_t k = 0; k < 1000 && k < candidates.size(); ++k) {
+    const auto [exam, period] = candidates[k];
+    if (plain.moveDelta(exam, period) != timetable.moveDelta(exam, period)) {
+      state.SkipWithError("the table's delta disagrees");
+      return;
+    }
+  }
+  const std::size_t mask = std::bit_floor(candidates.size()) - 1;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto [exam, period] = candidates[i++ & mask];
+    benchmark::DoNotOptimize(timetable.moveDelta(exam, period));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The whole solver on one thread: its moves evaluated per second, Kempe
+// chains and the colouring included.
+void solverSteps(benchmark::State& state) {
+  const Setup& s = setup();
+  exameval::SolveOptions options;
+  options.seconds = 0;
+  options.steps = 4000000;
+  options.threads = 1;
+  std::int64_t moves = 0;
+  for (auto _ : state) {
+    exameval::SolveSummary summary;
+    benchmark::DoNotOptimize(exameval::solve(*s.instance, options, &summary).cost());
+    moves += summary.moves;
+  }
+  state.SetItemsProcessed(moves);
+}
+
+// Each candidate is applied and taken back, so that the timetable stays the
+// solution's (a walk of random moves would soon be all clashes).
+void moves(benchmark::State& state, bool withTable) {
+  const Setup& s = setup();
+  Timetable timetable(*s.instance, s.periods);
+  timetable.trackPeriodCosts(withTable);
   std::size_t i = 0;
   for (auto _ : state) {
     const auto [exam, period] = s.candidates[i++ & 0xffff];
@@ -239,7 +289,11 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("moveDelta", moveDeltas);
   benchmark::RegisterBenchmark("moveDelta/straightforward", straightforwardMoveDeltas);
-  benchmark::RegisterBenchmark("move", moves);
+  benchmark::RegisterBenchmark("moveDelta/table", tableMoveDeltas, false);
+  benchmark::RegisterBenchmark("moveDelta/table, moves without a clash", tableMoveDeltas, true);
+  benchmark::RegisterBenchmark("solve, one thread", solverSteps)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("move", moves, false);
+  benchmark::RegisterBenchmark("move/table", moves, true);
   benchmark::RegisterBenchmark("kempeDelta", kempeDeltas);
   benchmark::RegisterBenchmark("Instance::load", instanceLoad)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("exameval instance steps", evaluatorInstanceSteps)

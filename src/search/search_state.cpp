@@ -1,0 +1,111 @@
+#include "search/search_state.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace exameval {
+
+namespace {
+
+constexpr std::int64_t kWeightAt[kProximityWindow + 1] = {0, 16, 8, 4, 2, 1};
+
+std::int64_t gapWeightOf(Period a, Period b) {
+  const int distance = std::abs(a - b);
+  return distance <= kProximityWindow ? kWeightAt[distance] : 0;
+}
+
+std::vector<std::uint8_t> countedExams(const TimetableEvaluator& evaluator,
+                                       const std::vector<std::uint8_t>& frozen) {
+  std::vector<std::uint8_t> counted(evaluator.tableSize(), 0);
+  for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
+    const auto slot = static_cast<std::size_t>(exam);
+    counted[slot] = frozen[slot] == 0 && !listsItself(evaluator, exam) ? 1 : 0;
+  }
+  return counted;
+}
+
+}  // namespace
+
+bool listsItself(const TimetableEvaluator& evaluator, ExamNumber exam) {
+  const auto exams = evaluator.conflictList(exam).exams();
+  return std::find(exams.begin(), exams.end(), exam) != exams.end();
+}
+
+SearchState::SearchState(const TimetableEvaluator& evaluator, std::vector<Period> periods,
+                         const std::vector<std::uint8_t>& frozen)
+    : evaluator_(&evaluator),
+      periods_(std::move(periods)),
+      costs_(evaluator, periods_, countedExams(evaluator, frozen)),
+      frozen_(frozen),
+      mark_(periods_.size(), 0) {
+  std::int64_t twice = 0;
+  for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
+    const Period own = period(exam);
+    if (own >= 0 && own < periodCount()) twice += costs_.cost(exam, own);
+    const auto exams = evaluator.conflictList(exam).exams();
+    const bool alone = std::all_of(exams.begin(), exams.end(), [&](ExamNumber other) {
+      return other == exam || other < 1 || other > evaluator.examCount();
+    });
+    if (!alone && frozen_[static_cast<std::size_t>(exam)] == 0) movable_.push_back(exam);
+  }
+  // Every pair that counts stands in the rows of both its exams.
+  sum_ = twice / 2;
+}
+
+bool SearchState::kempeDelta(ExamNumber exam, Period to, std::int64_t& delta,
+                             std::size_t maxEntries) {
+  const Period from = period(exam);
+  if (++epoch_ == 0) {
+    std::fill(mark_.begin(), mark_.end(), 0);
+    epoch_ = 1;
+  }
+  members_.clear();
+  members_.push_back(exam);
+  mark_[static_cast<std::size_t>(exam)] = epoch_;
+  const ExamNumber examCount = evaluator_->examCount();
+  std::int64_t change = 0;
+  // count x (counted + counted) over the entries between members, each seen
+  // from both ends: the table prices those pairs as if one end stayed put.
+  std::int64_t inner = 0;
+  std::size_t entries = 0;
+  for (std::size_t next = 0; next < members_.size(); ++next) {
+    const ExamNumber member = members_[next];
+    const Period own = period(member);
+    const std::int64_t* row = costs_.costRow(member);
+    change += row[own == from ? to : from] - row[own];
+    const ExamCountList& list = evaluator_->conflictList(member);
+    const auto exams = list.exams();
+    entries += exams.size();
+    if (entries > maxEntries) return false;
+    const auto narrow = list.narrowCounts();
+    const std::int64_t counted = costs_.counted(member) ? 1 : 0;
+    for (std::size_t i = 0; i < exams.size(); ++i) {
+      const ExamNumber other = exams[i];
+      if (other == member || other < 1 || other > examCount) continue;
+      const auto slot = static_cast<std::size_t>(other);
+      const Period otherPeriod = periods_[slot];
+      if (otherPeriod != from && otherPeriod != to) continue;
+      const std::int64_t count =
+          narrow[i] != ExamCountList::kWideCount ? narrow[i] : list.countAt(i);
+      inner += count * (counted + (costs_.counted(other) ? 1 : 0));
+      if (mark_[slot] == epoch_) continue;
+      if (frozen_[slot] != 0) return false;
+      mark_[slot] = epoch_;
+      members_.push_back(other);
+    }
+  }
+  delta = change + inner * gapWeightOf(from, to);
+  return true;
+}
+
+void SearchState::applyKempe(Period from, Period to, std::int64_t delta) {
+  for (const ExamNumber member : members_) {
+    const Period own = period(member);
+    const Period target = own == from ? to : from;
+    costs_.move(member, own, target);
+    periods_[static_cast<std::size_t>(member)] = target;
+  }
+  sum_ += delta;
+}
+
+}  // namespace exameval
