@@ -291,7 +291,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("moveDelta/straightforward", straightforwardMoveDeltas);
   benchmark::RegisterBenchmark("moveDelta/table", tableMoveDeltas, false);
   benchmark::RegisterBenchmark("moveDelta/table, moves without a clash", tableMoveDeltas, true);
-  benchmark::RegisterBenchmark("solve, one thread", solverSteps)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("solve, one thread", solverSteps)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("move", moves, false);
   benchmark::RegisterBenchmark("move/table", moves, true);
   benchmark::RegisterBenchmark("kempeDelta", kempeDeltas);

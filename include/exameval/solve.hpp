@@ -45,7 +45,8 @@ struct SolveProgress {
   double bestSeconds = 0;     // when it was found
   Cost current;               // the current timetable of the first chain
   double currentPenalty = 0;  // the value of that cost (its penalty to the last printed digit)
-  bool searching = false;     // false while the first clash-free timetable is being sought
+  bool searching = false;     // false while the first timetable is being made
+  bool last = false;          // the call after the search has ended
 };
 
 struct SolveOptions {
@@ -61,8 +62,10 @@ struct SolveOptions {
   // the solver. Periods of exams outside 1 to examCount() are dropped: the
   // timetable returned places exams 1 to examCount() only. Empty: from nothing.
   std::vector<Period> start;
-  // Called from one thread about once a second, and once at the end; returning
-  // false ends the search.
+  // Called on the thread that called solve(), about once a second while the
+  // search runs and once after it ends (with last set); returning false ends
+  // the search. While the first timetable is being made, best is empty and
+  // current holds the exams that still clash.
   std::function<bool(const SolveProgress&)> progress;
   // Polled by the search; may be set from a signal handler.
   const std::atomic<bool>* stop = nullptr;

@@ -46,18 +46,42 @@ PeriodCosts::PeriodCosts(const TimetableEvaluator& evaluator, std::span<const Pe
 }
 
 void PeriodCosts::addAround(ExamNumber exam, Period period, std::int64_t weight, int sign) {
+  // The weights by p - period + 5, a plain loop that the compiler unrolls.
+  static constexpr std::int64_t kPattern[2 * kProximityWindow + 1] = {1,  2, 4, 8, 16, 0,
+                                                                      16, 8, 4, 2, 1};
   std::int64_t* row = costs_.data() + offset(exam);
   const Period low = std::max(period - kProximityWindow, 0);
   const Period high = std::min(period + kProximityWindow, periodCount_ - 1);
   const std::int64_t signedWeight = sign * weight;
-  for (Period p = low; p <= high; ++p) row[p] += signedWeight * kWeightAt[std::abs(p - period)];
+  for (Period p = low; p <= high; ++p)
+    row[p] += signedWeight * kPattern[p - period + kProximityWindow];
 }
+
+namespace {
+
+// The weights around one end of a move, laid out over its window of
+// periods, so that every neighbour's row takes them in one plain loop.
+struct Window {
+  Period low = 0;
+  Period count = 0;  // 0 when the end lies outside the timetable
+  std::int64_t weights[2 * kProximityWindow + 1] = {};
+
+  Window(Period period, Period periodCount) {
+    if (period < 0 || period >= periodCount) return;
+    low = std::max(period - kProximityWindow, 0);
+    const Period high = std::min(period + kProximityWindow, periodCount - 1);
+    count = high - low + 1;
+    for (Period p = low; p <= high; ++p) weights[p - low] = kWeightAt[std::abs(p - period)];
+  }
+};
+
+}  // namespace
 
 void PeriodCosts::move(ExamNumber exam, Period from, Period to) {
   if (from == to || periodCount_ == 0) return;
-  const bool fromInside = from >= 0 && from < periodCount_;
-  const bool toInside = to >= 0 && to < periodCount_;
-  if (!fromInside && !toInside) return;
+  const Window leaving(from, periodCount_);
+  const Window arriving(to, periodCount_);
+  if (leaving.count == 0 && arriving.count == 0) return;
   const ExamCountList& list = evaluator_->conflictList(exam);
   const auto exams = list.exams();
   const auto narrow = list.narrowCounts();
@@ -68,13 +92,16 @@ void PeriodCosts::move(ExamNumber exam, Period from, Period to) {
     const std::int64_t weight =
         entryCount(list, i, narrow) * (own + counted_[static_cast<std::size_t>(other)]);
     std::int32_t* conflicts = conflicts_.data() + offset(other);
-    if (fromInside) {
+    std::int64_t* row = costs_.data() + offset(other);
+    if (leaving.count != 0) {
       --conflicts[from];
-      addAround(other, from, weight, -1);
+      std::int64_t* cells = row + leaving.low;
+      for (Period k = 0; k < leaving.count; ++k) cells[k] -= weight * leaving.weights[k];
     }
-    if (toInside) {
+    if (arriving.count != 0) {
       ++conflicts[to];
-      addAround(other, to, weight, 1);
+      std::int64_t* cells = row + arriving.low;
+      for (Period k = 0; k < arriving.count; ++k) cells[k] += weight * arriving.weights[k];
     }
   }
 }

@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#ifdef TUNE_PRINT
-#include <cstdio>
-#endif
 
 namespace exameval {
 
 namespace {
 
-#ifndef KEMPE_CAP
-#define KEMPE_CAP SIZE_MAX
-#endif
 constexpr int kAcceptBits = 12;
+// Kempe steps of 65536, times the entries a chain walks: as many entries as
+// about 10240 single moves of ten entries each, so that the chains take about
+// as much time as the single moves.
+constexpr double kKempeWork = 10240.0 * 64;
 
 // -ln(u) for u at the middle of each of 4096 equal steps of (0, 1): a move
 // that worsens by d passes when d < temperature x this, with probability
@@ -83,6 +81,7 @@ void Chain::run(std::int64_t count, const Schedule& schedule, std::atomic<bool>&
       break;
     }
     const double temperature = schedule.temperature(steps_, now);
+
     const std::int64_t block = std::min(kBlock, count - done);
     for (std::int64_t k = 0; k < block; ++k) {
       const std::uint64_t r = random_.next();
@@ -92,9 +91,9 @@ void Chain::run(std::int64_t count, const Schedule& schedule, std::atomic<bool>&
       to += to >= from ? 1 : 0;
       const std::uint64_t s = random_.next();
       const double threshold = temperature * negLog[s >> (64 - kAcceptBits)];
-      if ((s & 1023) < kempeShare) {
+      if ((s & 0xffff) < kempeShare) {
         std::int64_t delta = 0;
-        if (!state_.kempeDelta(exam, to, delta, KEMPE_CAP)) continue;
+        if (!state_.kempeDelta(exam, to, delta)) continue;
         if (delta > 0) {
           if (static_cast<double>(delta) >= threshold) continue;
           if (state_.sum() < bestSum_) saveBest(solveBegin);
@@ -146,27 +145,17 @@ Schedule calibrate(SearchState state, std::uint64_t seed) {
       entries += static_cast<std::int64_t>(state.evaluator().conflictList(member).size());
     }
   }
-#ifndef KEMPE_WORK
-#define KEMPE_WORK 10240
-#endif
   const double perChain = std::max(1.0, static_cast<double>(entries) / kChains);
   schedule.kempeShare =
-      static_cast<std::uint32_t>(std::clamp(std::lround(KEMPE_WORK / perChain), 1L, 256L));
-#ifdef TUNE_PRINT
-  std::fprintf(stderr, "kempe share %u (%.0f entries a chain)\n", schedule.kempeShare, perChain);
-#endif
+      static_cast<std::uint32_t>(std::clamp(std::lround(kKempeWork / perChain), 1L, 16384L));
   if (worse.empty()) return schedule;
   std::sort(worse.begin(), worse.end());
   const auto typical = static_cast<double>(worse[worse.size() / 2]);
   const auto smallest = static_cast<double>(worse.front());
-#ifndef START_ACCEPT
-#define START_ACCEPT 0.5
-#endif
-#ifndef END_ACCEPT
-#define END_ACCEPT 0.001
-#endif
-  schedule.start = typical / -std::log(START_ACCEPT);
-  schedule.end = std::min(smallest / -std::log(END_ACCEPT), schedule.start / 10);
+  // Below about a fiftieth of a typical worsening move nothing improves any
+  // more on instances like the real ones: the cooling stops there.
+  schedule.start = typical / std::log(2.0);
+  schedule.end = std::max(typical / 50, smallest / 10);
   return schedule;
 }
 

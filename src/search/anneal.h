@@ -23,9 +23,9 @@ struct Schedule {
   SteadyClock::time_point begin;
   SteadyClock::time_point until;  // by time: when the cooling ends
   bool timed = false;
-  // Of every 1024 steps, how many try a Kempe chain: about as much time as
+  // Of every 65536 steps, how many try a Kempe chain: about as much time as
   // the single moves take, from the chains' typical size.
-  std::uint32_t kempeShare = 20;
+  std::uint32_t kempeShare = 1280;
 
   double temperature(std::int64_t done, SteadyClock::time_point now) const;
 };

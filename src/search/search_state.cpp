@@ -52,8 +52,7 @@ SearchState::SearchState(const TimetableEvaluator& evaluator, std::vector<Period
   sum_ = twice / 2;
 }
 
-bool SearchState::kempeDelta(ExamNumber exam, Period to, std::int64_t& delta,
-                             std::size_t maxEntries) {
+bool SearchState::kempeDelta(ExamNumber exam, Period to, std::int64_t& delta) {
   const Period from = period(exam);
   if (++epoch_ == 0) {
     std::fill(mark_.begin(), mark_.end(), 0);
@@ -67,7 +66,6 @@ bool SearchState::kempeDelta(ExamNumber exam, Period to, std::int64_t& delta,
   // count x (counted + counted) over the entries between members, each seen
   // from both ends: the table prices those pairs as if one end stayed put.
   std::int64_t inner = 0;
-  std::size_t entries = 0;
   for (std::size_t next = 0; next < members_.size(); ++next) {
     const ExamNumber member = members_[next];
     const Period own = period(member);
@@ -75,8 +73,6 @@ bool SearchState::kempeDelta(ExamNumber exam, Period to, std::int64_t& delta,
     change += row[own == from ? to : from] - row[own];
     const ExamCountList& list = evaluator_->conflictList(member);
     const auto exams = list.exams();
-    entries += exams.size();
-    if (entries > maxEntries) return false;
     const auto narrow = list.narrowCounts();
     const std::int64_t counted = costs_.counted(member) ? 1 : 0;
     for (std::size_t i = 0; i < exams.size(); ++i) {

@@ -42,11 +42,8 @@ class SearchState {
   }
 
   // The Kempe chain of exam towards period `to` (another period), into
-  // chain(); false when a frozen exam belongs to it (it cannot move) or when
-  // its members' lists hold more than maxEntries entries (it would cost more
-  // than it is likely to be worth).
-  bool kempeDelta(ExamNumber exam, Period to, std::int64_t& delta,
-                  std::size_t maxEntries = SIZE_MAX);
+  // chain(); false when a frozen exam belongs to it (it cannot move).
+  bool kempeDelta(ExamNumber exam, Period to, std::int64_t& delta);
   // Applies the chain that the last kempeDelta found.
   void applyKempe(Period from, Period to, std::int64_t delta);
   std::span<const ExamNumber> chain() const { return members_; }

@@ -271,7 +271,11 @@ Timetable solve(const Instance& instance, const SolveOptions& options, SolveSumm
     }
   }
   if (team.failure()) std::rethrow_exception(team.failure());
-  if (options.progress) options.progress(team.progress());
+  if (options.progress) {
+    SolveProgress figures = team.progress();
+    figures.last = true;
+    options.progress(figures);
+  }
   Timetable timetable(instance, team.takeBest());
   if (summary != nullptr) {
     summary->seconds = secondsSince(begin);

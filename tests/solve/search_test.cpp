@@ -114,7 +114,9 @@ TEST(Search, CornersOfTheInstance) {
     EXPECT_EQ(result.cost().clashingExams, c.clashing);
     EXPECT_EQ(summary.clashingExams, c.clashing);
     EXPECT_NE(summary.clashReason.find(c.reason), std::string::npos) << summary.clashReason;
-    if (c.clashing == 0) EXPECT_TRUE(summary.clashReason.empty());
+    if (c.clashing == 0) {
+      EXPECT_TRUE(summary.clashReason.empty());
+    }
   }
 }
 
@@ -144,7 +146,7 @@ TEST(Search, TheSearchStateStaysExactOverLongWalks) {
     Schedule hot;
     hot.start = hot.end = 1e6;
     hot.steps = 1;
-    hot.kempeShare = 512;
+    hot.kempeShare = 32768;
     chain.run(2000, hot, halt, SteadyClock::time_point::max(), SteadyClock::now());
     state = chain.state();
     check();
