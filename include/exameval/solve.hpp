@@ -64,7 +64,7 @@ struct SolveOptions {
   std::vector<Period> start;
   // Called on the thread that called solve(), about once a second while the
   // search runs and once after it ends (with last set); returning false ends
-  // the search. While the first timetable is being made, best is empty and
+  // the search, and the next call is then the last. While the first timetable is being made, best is empty and
   // current holds the exams that still clash.
   std::function<bool(const SolveProgress&)> progress;
   // Polled by the search; may be set from a signal handler.

@@ -257,7 +257,8 @@ Timetable solve(const Instance& instance, const SolveOptions& options, SolveSumm
           team.halt();
         }
         if (now >= team.deadline()) team.halt();
-        if (now >= nextReport) {
+        // A progress that asked to stop is not asked again until the last call.
+        if (now >= nextReport && !stopped) {
           nextReport += std::chrono::seconds(1);
           if (options.progress && !options.progress(team.progress())) {
             stopped = true;
