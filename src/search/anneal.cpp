@@ -49,7 +49,7 @@ Chain::Chain(SearchState state, std::uint64_t seed)
       random_(seed),
       bestSum_(state_.sum()),
       bestPeriods_(state_.periods()) {
-  publishedSum.store(bestSum_);
+  publishedSum_.store(bestSum_);
 }
 
 void Chain::saveBest(SteadyClock::time_point solveBegin) {
@@ -64,7 +64,7 @@ void Chain::run(std::int64_t count, const Schedule& schedule, std::atomic<bool>&
   const Period periodCount = state_.periodCount();
   if (movable.empty() || periodCount < 2) {
     steps_ += count;
-    publishedSteps.store(steps_, std::memory_order_relaxed);
+    publishedSteps_.store(steps_, std::memory_order_relaxed);
     return;
   }
   const auto movableCount = static_cast<std::uint32_t>(movable.size());
@@ -111,8 +111,8 @@ void Chain::run(std::int64_t count, const Schedule& schedule, std::atomic<bool>&
     }
     done += block;
     steps_ += block;
-    publishedSteps.store(steps_, std::memory_order_relaxed);
-    publishedSum.store(state_.sum(), std::memory_order_relaxed);
+    publishedSteps_.store(steps_, std::memory_order_relaxed);
+    publishedSum_.store(state_.sum(), std::memory_order_relaxed);
   }
   if (state_.sum() < bestSum_) saveBest(solveBegin);
 }

@@ -48,9 +48,9 @@ class Chain {
   std::int64_t bestSum() const { return bestSum_; }
   const std::vector<Period>& bestPeriods() const { return bestPeriods_; }
   double bestSeconds() const { return bestSeconds_; }
-  // Read by the progress reports while the chain runs.
-  std::atomic<std::int64_t> publishedSteps{0};
-  std::atomic<std::int64_t> publishedSum{0};
+  // For the progress reports, from any thread while the chain runs.
+  std::int64_t publishedSteps() const { return publishedSteps_.load(std::memory_order_relaxed); }
+  std::int64_t publishedSum() const { return publishedSum_.load(std::memory_order_relaxed); }
 
  private:
   void saveBest(SteadyClock::time_point solveBegin);
@@ -61,6 +61,8 @@ class Chain {
   std::int64_t bestSum_;
   std::vector<Period> bestPeriods_;
   double bestSeconds_ = 0;
+  std::atomic<std::int64_t> publishedSteps_{0};
+  std::atomic<std::int64_t> publishedSum_{0};
 };
 
 // Start and end temperatures for a state, from a sample of its moves: at the

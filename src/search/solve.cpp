@@ -38,8 +38,7 @@ class Team {
  public:
   Team(const Instance& instance, const SolveOptions& options, unsigned threads,
        SteadyClock::time_point begin)
-      : instance_(instance),
-        evaluator_(instance.data().evaluator),
+      : evaluator_(instance.data().evaluator),
         options_(options),
         threads_(threads),
         begin_(begin),
@@ -95,7 +94,7 @@ class Team {
     }
     figures.bestPenalty = reportedPenalty_;
     figures.bestSeconds = bestSeconds_;
-    figures.current = Cost{clashingExams_, chains_.front()->publishedSum.load()};
+    figures.current = Cost{clashingExams_, chains_.front()->publishedSum()};
     figures.currentPenalty = valueOf(figures.current);
     return figures;
   }
@@ -107,7 +106,7 @@ class Team {
   std::int64_t moves() const {
     std::int64_t total = colouring_.iterations.load(std::memory_order_relaxed);
     if (searching_.load()) {
-      for (const auto& chain : chains_) total += chain->publishedSteps.load();
+      for (const auto& chain : chains_) total += chain->publishedSteps();
     }
     return total;
   }
@@ -211,7 +210,6 @@ class Team {
     work(*chains_.front());
   }
 
-  const Instance& instance_;
   const TimetableEvaluator& evaluator_;
   const SolveOptions& options_;
   unsigned threads_;
