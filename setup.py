@@ -4,6 +4,7 @@ package as the build tree lays it out (python/exameval)."""
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -44,6 +45,8 @@ class CMakeBuild(build_ext):
             "-DEXAMEVAL_TESTS=OFF",
             "-DEXAMEVAL_BENCH=OFF",
         ]
+        # Further settings, as other CMake-driven packages take them.
+        configure += shlex.split(os.environ.get("CMAKE_ARGS", ""))
         compile_ = ["cmake", "--build", str(build), "--target", "exameval_python"]
         if "CMAKE_BUILD_PARALLEL_LEVEL" not in os.environ:
             compile_ += ["-j", str(cpu_count())]
