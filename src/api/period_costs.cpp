@@ -7,13 +7,21 @@ namespace exameval {
 
 namespace {
 
-// The weight of a distance of 1 to 5 periods, by distance (0 and beyond: 0).
-constexpr std::int64_t kWeightAt[kProximityWindow + 1] = {0, 16, 8, 4, 2, 1};
+// The weights around one end of a move, laid out over its window of
+// periods, so that every neighbour's row takes them in one plain loop.
+struct Window {
+  Period low = 0;
+  Period count = 0;  // 0 when the end lies outside the timetable
+  std::int64_t weights[2 * kProximityWindow + 1] = {};
 
-std::int64_t entryCount(const ExamCountList& list, std::size_t index,
-                        std::span<const std::uint32_t> narrow) {
-  return narrow[index] != ExamCountList::kWideCount ? narrow[index] : list.countAt(index);
-}
+  Window(Period period, Period periodCount) {
+    if (period < 0 || period >= periodCount) return;
+    low = std::max(period - kProximityWindow, 0);
+    const Period high = std::min(period + kProximityWindow, periodCount - 1);
+    count = high - low + 1;
+    for (Period p = low; p <= high; ++p) weights[p - low] = kWeightAt[std::abs(p - period)];
+  }
+};
 
 }  // namespace
 
@@ -39,43 +47,14 @@ PeriodCosts::PeriodCosts(const TimetableEvaluator& evaluator, std::span<const Pe
       const Period period = slot < periods.size() ? periods[slot] : kUnassignedPeriod;
       if (period < 0 || period >= periodCount_) continue;
       ++conflicts_[offset(exam) + static_cast<std::size_t>(period)];
-      const std::int64_t factor = counted_[static_cast<std::size_t>(exam)] + counted_[slot];
-      addAround(exam, period, entryCount(list, i, narrow) * factor, 1);
+      const std::int64_t weight =
+          entryCount(list, i, narrow) * (counted_[static_cast<std::size_t>(exam)] + counted_[slot]);
+      const Window window(period, periodCount_);
+      std::int64_t* cells = costs_.data() + offset(exam) + window.low;
+      for (Period k = 0; k < window.count; ++k) cells[k] += weight * window.weights[k];
     }
   }
 }
-
-void PeriodCosts::addAround(ExamNumber exam, Period period, std::int64_t weight, int sign) {
-  // The weights by p - period + 5, a plain loop that the compiler unrolls.
-  static constexpr std::int64_t kPattern[2 * kProximityWindow + 1] = {1,  2, 4, 8, 16, 0,
-                                                                      16, 8, 4, 2, 1};
-  std::int64_t* row = costs_.data() + offset(exam);
-  const Period low = std::max(period - kProximityWindow, 0);
-  const Period high = std::min(period + kProximityWindow, periodCount_ - 1);
-  const std::int64_t signedWeight = sign * weight;
-  for (Period p = low; p <= high; ++p)
-    row[p] += signedWeight * kPattern[p - period + kProximityWindow];
-}
-
-namespace {
-
-// The weights around one end of a move, laid out over its window of
-// periods, so that every neighbour's row takes them in one plain loop.
-struct Window {
-  Period low = 0;
-  Period count = 0;  // 0 when the end lies outside the timetable
-  std::int64_t weights[2 * kProximityWindow + 1] = {};
-
-  Window(Period period, Period periodCount) {
-    if (period < 0 || period >= periodCount) return;
-    low = std::max(period - kProximityWindow, 0);
-    const Period high = std::min(period + kProximityWindow, periodCount - 1);
-    count = high - low + 1;
-    for (Period p = low; p <= high; ++p) weights[p - low] = kWeightAt[std::abs(p - period)];
-  }
-};
-
-}  // namespace
 
 void PeriodCosts::move(ExamNumber exam, Period from, Period to) {
   if (from == to || periodCount_ == 0) return;

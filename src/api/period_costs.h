@@ -8,6 +8,21 @@
 
 namespace exameval {
 
+// The weight of two exams 1 to 5 periods apart in the timetable, by distance
+// (0 and beyond the window: nothing).
+inline constexpr std::int64_t kWeightAt[kProximityWindow + 1] = {0, 16, 8, 4, 2, 1};
+inline std::int64_t weightBetween(Period a, Period b) {
+  const Period distance = a > b ? a - b : b - a;
+  return distance <= kProximityWindow ? kWeightAt[distance] : 0;
+}
+
+// The count of a list's entry from its narrow counts, for passes over the
+// raw spans.
+inline std::int64_t entryCount(const ExamCountList& list, std::size_t index,
+                               std::span<const std::uint32_t> narrow) {
+  return narrow[index] != ExamCountList::kWideCount ? narrow[index] : list.countAt(index);
+}
+
 // For every exam 1 to examCount and period 0 to periodCount - 1, what the
 // exam's conflict entries would weigh if it sat there, and how many of them
 // sit there already. Kept up to date as exams move, so that a move between
@@ -48,8 +63,6 @@ class PeriodCosts {
   std::size_t offset(ExamNumber exam) const {
     return static_cast<std::size_t>(exam - 1) * static_cast<std::size_t>(periodCount_);
   }
-  // Adds sign x the entry's weights around period (in the timetable) to the row of exam.
-  void addAround(ExamNumber exam, Period period, std::int64_t weight, int sign);
 
   const TimetableEvaluator* evaluator_ = nullptr;
   std::int32_t periodCount_ = 0;

@@ -1,18 +1,10 @@
 #include "search/search_state.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace exameval {
 
 namespace {
-
-constexpr std::int64_t kWeightAt[kProximityWindow + 1] = {0, 16, 8, 4, 2, 1};
-
-std::int64_t gapWeightOf(Period a, Period b) {
-  const int distance = std::abs(a - b);
-  return distance <= kProximityWindow ? kWeightAt[distance] : 0;
-}
 
 std::vector<std::uint8_t> countedExams(const TimetableEvaluator& evaluator,
                                        const std::vector<std::uint8_t>& frozen) {
@@ -81,8 +73,7 @@ bool SearchState::kempeDelta(ExamNumber exam, Period to, std::int64_t& delta) {
       const auto slot = static_cast<std::size_t>(other);
       const Period otherPeriod = periods_[slot];
       if (otherPeriod != from && otherPeriod != to) continue;
-      const std::int64_t count =
-          narrow[i] != ExamCountList::kWideCount ? narrow[i] : list.countAt(i);
+      const std::int64_t count = entryCount(list, i, narrow);
       inner += count * (counted + (costs_.counted(other) ? 1 : 0));
       if (mark_[slot] == epoch_) continue;
       if (frozen_[slot] != 0) return false;
@@ -90,7 +81,7 @@ bool SearchState::kempeDelta(ExamNumber exam, Period to, std::int64_t& delta) {
       members_.push_back(other);
     }
   }
-  delta = change + inner * gapWeightOf(from, to);
+  delta = change + inner * weightBetween(from, to);
   return true;
 }
 
