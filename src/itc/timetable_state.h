@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "itc/instance_data.h"
+
+namespace exameval::itc {
+
+// One exam changing placement; a change is one or two of them.
+struct Relocation {
+  Exam exam;
+  Placement from;
+  Placement to;
+};
+
+// What the slot terms read of one (period, room).
+struct SlotSummary {
+  std::int64_t exams = 0;
+  std::int64_t exclusive = 0;  // the ROOM_EXCLUSIVE lines of its exams
+  std::int64_t load = 0;       // the sum of its exams' sizes
+  std::int64_t distinct = 0;   // distinct durations
+};
+
+// One (period, room): its exams, their sizes and ROOM_EXCLUSIVE lines, and
+// how many exams of each duration it holds.
+struct SlotContent {
+  std::int32_t exams = 0;
+  std::int32_t exclusive = 0;
+  std::int64_t load = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> durations;  // (class, exams), none at 0
+
+  std::int32_t examsOf(std::int32_t durationClass) const noexcept;
+  SlotSummary summary() const noexcept {
+    return {exams, exclusive, load, static_cast<std::int64_t>(durations.size())};
+  }
+};
+
+// Slot contents by slot, kept only for slots that ever held an exam: dense
+// ids when the instance's slots are few enough, a hash map otherwise.
+class SlotTable {
+ public:
+  explicit SlotTable(const Instance::Data& data);
+  const SlotContent* find(Period period, Room room) const;
+  SlotContent& at(Period period, Room room);
+  // Every slot that ever held an exam, with its period and room.
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (std::size_t i = 0; i < contents_.size(); ++i)
+      visit(keys_[i].first, keys_[i].second, contents_[i]);
+  }
+
+ private:
+  std::int64_t key(Period period, Room room) const noexcept {
+    return static_cast<std::int64_t>(period) * rooms_ + room;
+  }
+  std::int32_t rooms_;
+  bool dense_;
+  std::vector<std::int32_t> denseIds_;
+  std::unordered_map<std::int64_t, std::int32_t> sparseIds_;
+  std::vector<SlotContent> contents_;
+  std::vector<std::pair<Period, Room>> keys_;
+};
+
+// The mutable side of a Timetable: placements, slot contents and the cost.
+class CostState {
+ public:
+  CostState(const Instance& instance, std::vector<Placement> placements);
+
+  const Instance& instance() const noexcept { return instance_; }
+  const Instance::Data& data() const noexcept { return *data_; }
+  Placement placement(Exam exam) const noexcept {
+    return placements_[static_cast<std::size_t>(exam)];
+  }
+  std::span<const Placement> placements() const noexcept { return placements_; }
+  const Cost& cost() const noexcept { return cost_; }
+  const SlotTable& slots() const noexcept { return slots_; }
+
+  // The exact change of moving the exams (one or two, distinct).
+  Cost delta(std::span<const Relocation> moves) const;
+  void apply(std::span<const Relocation> moves);
+
+  // The terms that one slot, one exam, one pair or one constraint line adds.
+  void addSlotTerms(Cost& cost, std::int64_t sign, Room room, const SlotSummary& slot) const;
+  void addExamTerms(Cost& cost, std::int64_t sign, Exam exam, Placement at) const;
+  void addPairTerms(Cost& cost, std::int64_t sign, Period p, Period q, std::int64_t shared) const;
+  static bool violated(const PeriodConstraint& line, Period first, Period second) noexcept;
+
+ private:
+  void place(Exam exam, Placement at, std::int32_t sign);
+  Cost fullCost() const;
+
+  Instance instance_;
+  const Instance::Data* data_;
+  std::vector<Placement> placements_;
+  SlotTable slots_;
+  Cost cost_;
+};
+
+}  // namespace exameval::itc
