@@ -38,10 +38,10 @@ class SectionReader {
 
  private:
   // The next line, or a failure naming what was expected at the end.
-  std::string_view required(const std::string& expected) {
+  std::string_view required(std::string_view expected) {
     std::string_view line;
     if (!lines_.next(line))
-      lines_.failAt(lines_.endLine(), "expected " + expected + ", found the end of the file");
+      lines_.failAt(lines_.endLine(), "expected " + std::string(expected) + ", found the end of the file");
     return line;
   }
 
@@ -66,10 +66,10 @@ class SectionReader {
   }
 
   // A section's line, or a failure when the next header comes before count lines.
-  std::string_view sectionLine(const std::string& what, std::int64_t index, std::int64_t count) {
+  std::string_view sectionLine(std::string_view what, std::int64_t index, std::int64_t count) {
     const std::string_view line = required(what);
     if (line.starts_with("[")) {
-      lines_.failAt(lines_.line(), "expected " + std::to_string(count) + " " + what +
+      lines_.failAt(lines_.line(), "expected " + std::to_string(count) + " " + std::string(what) +
                                        " lines after line " + std::to_string(headerLine_) +
                                        ", found " + std::to_string(index) + " before " +
                                        quoted(line));
@@ -78,18 +78,18 @@ class SectionReader {
     return line;
   }
 
-  std::int64_t number(std::size_t field, const std::string& what, std::int64_t limit) {
+  std::int64_t number(std::size_t field, std::string_view what, std::int64_t limit) {
     std::int64_t value = 0;
-    if (field >= fields_.size()) lines_.fail(what, "");
+    if (field >= fields_.size()) lines_.fail(std::string(what), "");
     if (!parseCount(fields_[field], limit, value)) {
-      lines_.fail(what + " (an integer from 0 to " + std::to_string(limit) + ")", fields_[field]);
+      lines_.fail(std::string(what) + " (an integer from 0 to " + std::to_string(limit) + ")", fields_[field]);
     }
     return value;
   }
 
-  void fieldCount(std::size_t count, const std::string& form, std::string_view line) {
+  void fieldCount(std::size_t count, std::string_view form, std::string_view line) {
     if (fields_.size() != count)
-      lines_.fail(std::to_string(count) + " fields '" + form + "'", line);
+      lines_.fail(std::to_string(count) + " fields '" + std::string(form) + "'", line);
   }
 
   void readExams(std::int64_t count) {

@@ -106,20 +106,9 @@ void CostState::addExamTerms(Cost& cost, std::int64_t sign, Exam exam, Placement
 
 void CostState::addPairTerms(Cost& cost, std::int64_t sign, Period p, Period q,
                              std::int64_t shared) const {
-  const Instance::Data& d = *data_;
-  const std::int64_t gap = p > q ? p - q : q - p;
-  const std::int64_t students = sign * shared;
-  if (gap == 0) {
-    cost.conflicts += sign;
-    cost.conflictStudents += students;
-  } else if (d.day[static_cast<std::size_t>(p)] == d.day[static_cast<std::size_t>(q)]) {
-    if (gap == 1) {
-      cost.twoInARow += students * d.weights.twoInARow;
-    } else {
-      cost.twoInADay += students * d.weights.twoInADay;
-    }
-  }
-  if (gap <= d.weights.periodSpread) cost.periodSpread += students;
+  PairSums sums;
+  sums.add(sign, p, q, shared, data_->day.data(), data_->weights.periodSpread);
+  sums.addTo(cost, data_->weights);
 }
 
 bool CostState::violated(const PeriodConstraint& line, Period first, Period second) noexcept {
@@ -156,6 +145,7 @@ void CostState::place(Exam exam, Placement at, std::int32_t sign) {
 Cost CostState::fullCost() const {
   const Instance::Data& d = *data_;
   Cost cost;
+  PairSums pairs;
   for (Exam e = 0; e < d.exams; ++e) {
     const Placement at = placements_[static_cast<std::size_t>(e)];
     addExamTerms(cost, 1, e, at);
@@ -165,10 +155,13 @@ Cost CostState::fullCost() const {
       const Exam other = d.neighbourList[static_cast<std::size_t>(i)];
       if (other <= e) continue;
       const Period q = placements_[static_cast<std::size_t>(other)].period;
-      if (q != kUnplaced)
-        addPairTerms(cost, 1, at.period, q, d.sharedList[static_cast<std::size_t>(i)]);
+      if (q != kUnplaced) {
+        pairs.add(1, at.period, q, d.sharedList[static_cast<std::size_t>(i)], d.day.data(),
+                  d.weights.periodSpread);
+      }
     }
   }
+  pairs.addTo(cost, d.weights);
   for (const PeriodConstraint& line : d.constraints) {
     if (violated(line, placements_[static_cast<std::size_t>(line.first)].period,
                  placements_[static_cast<std::size_t>(line.second)].period)) {
@@ -190,11 +183,18 @@ Cost CostState::delta(std::span<const Relocation> moves) const {
     }
     return -1;
   };
+  // Changes of room alone leave every pair and constraint line as it was.
+  bool periodsChange = false;
+  for (const Relocation& m : moves) periodsChange = periodsChange || m.from.period != m.to.period;
+  PairSums pairs;
+  const std::int32_t* day = d.day.data();
+  const std::int64_t spreadGap = d.weights.periodSpread;
   for (std::size_t i = 0; i < moves.size(); ++i) {
     const Relocation& m = moves[i];
     const auto e = static_cast<std::size_t>(m.exam);
     addExamTerms(cost, -1, m.exam, m.from);
     addExamTerms(cost, 1, m.exam, m.to);
+    if (!periodsChange) continue;
 
     // Pairs: a pair of two moved exams is priced once, from the first.
     const std::int64_t begin = d.neighbourOffsets[e];
@@ -209,8 +209,10 @@ Cost CostState::delta(std::span<const Relocation> moves) const {
         if (j >= 0) newQ = moves[static_cast<std::size_t>(j)].to.period;
       }
       const std::int64_t shared = d.sharedList[static_cast<std::size_t>(k)];
-      if (m.from.placed() && oldQ != kUnplaced) addPairTerms(cost, -1, m.from.period, oldQ, shared);
-      if (m.to.placed() && newQ != kUnplaced) addPairTerms(cost, 1, m.to.period, newQ, shared);
+      if (m.from.placed() && oldQ != kUnplaced)
+        pairs.add(-1, m.from.period, oldQ, shared, day, spreadGap);
+      if (m.to.placed() && newQ != kUnplaced)
+        pairs.add(1, m.to.period, newQ, shared, day, spreadGap);
     }
 
     // Constraint lines, likewise once for a line naming two moved exams.
@@ -236,6 +238,8 @@ Cost CostState::delta(std::span<const Relocation> moves) const {
       cost.periodRelated += static_cast<std::int64_t>(after) - static_cast<std::int64_t>(before);
     }
   }
+
+  pairs.addTo(cost, d.weights);
 
   // Slots: each slot left or entered, before and after the whole change.
   std::array<Placement, 4> touched{};

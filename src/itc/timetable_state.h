@@ -65,6 +65,36 @@ class SlotTable {
   std::vector<std::pair<Period, Room>> keys_;
 };
 
+// The pair terms as students counts, weighted once at the end: the inner loop
+// of every delta.
+struct PairSums {
+  std::int64_t conflicts = 0;
+  std::int64_t conflictStudents = 0;
+  std::int64_t inARow = 0;
+  std::int64_t inADay = 0;
+  std::int64_t spread = 0;
+
+  void add(std::int64_t sign, Period p, Period q, std::int64_t shared, const std::int32_t* day,
+           std::int64_t spreadGap) noexcept {
+    const std::int64_t gap = p > q ? p - q : q - p;
+    const std::int64_t students = sign * shared;
+    if (gap == 0) {
+      conflicts += sign;
+      conflictStudents += students;
+    } else if (day[p] == day[q]) {
+      (gap == 1 ? inARow : inADay) += students;
+    }
+    if (gap <= spreadGap) spread += students;
+  }
+  void addTo(Cost& cost, const Weights& weights) const noexcept {
+    cost.conflicts += conflicts;
+    cost.conflictStudents += conflictStudents;
+    cost.twoInARow += inARow * weights.twoInARow;
+    cost.twoInADay += inADay * weights.twoInADay;
+    cost.periodSpread += spread;
+  }
+};
+
 // The mutable side of a Timetable: placements, slot contents and the cost.
 class CostState {
  public:
