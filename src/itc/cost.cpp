@@ -40,7 +40,7 @@ Cost& Cost::operator-=(const Cost& other) {
 }
 
 std::strong_ordering compare(const Cost& a, const Cost& b) noexcept {
-  if (const auto order = a.distance() <=> b.distance(); order != 0) return order;
+  if (const auto order = a.distance() <=> b.distance(); std::is_neq(order)) return order;
   return a.soft() <=> b.soft();
 }
 

@@ -12,26 +12,31 @@ namespace exameval::itc {
 // it: what kind, the exams involved, where, how many students, and its amount
 // (1 for a hard count, the weighted cost for a soft term).
 struct Finding {
-  const char* term;  // a costTerms() name: "conflicts", "two_in_a_row", ...
+  const char* term = nullptr;  // a costTerms() name: "conflicts", "two_in_a_row", ...
   std::int64_t amount = 0;
   std::vector<Exam> exams;    // the exams involved: a pair, a slot's exams, one exam
   Period period = kUnplaced;  // the slot or the (first) period, kUnplaced if none
   Room room = kUnplaced;
   Period otherPeriod = kUnplaced;  // the second period of a pair term
-  std::int64_t students = 0;       // shared students, seats over capacity, exam size...
-  std::int64_t line = 0;           // the instance line of a constraint, else 0
+  // Pair terms: the shared students; room_occupancy: the seats over capacity;
+  // the other slot terms: the slot's students; exam terms: the exam's size.
+  std::int64_t students = 0;
+  std::int64_t line = 0;  // the instance line of a constraint, else 0
+  // The keyword of a violated constraint line ("EXAM_COINCIDENCE", "EXCLUSION",
+  // "AFTER", "ROOM_EXCLUSIVE"), else empty.
+  const char* constraint = "";
 };
 
 // What each exam and each slot costs: an exam carries its own terms and half
 // of each pair term it is in; a slot carries its slot terms.
 struct ExamShare {
-  Exam exam;
+  Exam exam = 0;
   std::int64_t distance = 0;
   std::int64_t soft = 0;  // pair terms halved, rounded down: for ranking only
 };
 struct SlotShare {
-  Period period;
-  Room room;
+  Period period = kUnplaced;
+  Room room = kUnplaced;
   std::int64_t exams = 0;
   std::int64_t load = 0;
   std::int64_t distance = 0;
@@ -39,8 +44,11 @@ struct SlotShare {
 };
 
 // Everything the text, JSON and HTML reports show of one timetable. findings
-// are in the order of costTerms(), costliest first within a term (then by
-// exam numbers); shares are costliest first (distance, then soft).
+// are in the order of costTerms(), costliest first within a term (then the
+// most students, then by exam numbers); the amounts of a term add up to that
+// component of cost, and the students of the conflicts and room occupancy
+// findings to conflictStudents and excessSeats. shares hold every exam and
+// every occupied slot, costliest first (distance, then soft, then by number).
 struct Explanation {
   Cost cost;
   std::vector<Finding> findings;

@@ -99,6 +99,8 @@ Cost Timetable::swapDelta(Exam first, Exam second) const {
   return s.delta(moves);
 }
 
+// Two exams exchange places: no swap of two objects, and it checks its arguments.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 void Timetable::swap(Exam first, Exam second) {
   CostState& s = state_->cost;
   requireExam(s.data(), first);

@@ -130,7 +130,7 @@ void CostState::place(Exam exam, Placement at, std::int32_t sign) {
   SlotContent& slot = slots_.at(at.period, at.room);
   slot.exams += sign;
   slot.exclusive += sign * d.exclusiveLines[e];
-  slot.load += sign * d.size[e];
+  slot.load += static_cast<std::int64_t>(sign) * d.size[e];
   const std::int32_t cls = d.durationClass[e];
   auto it = std::find_if(slot.durations.begin(), slot.durations.end(),
                          [cls](const auto& entry) { return entry.first == cls; });
@@ -267,8 +267,8 @@ Cost CostState::delta(std::span<const Relocation> moves) const {
       const std::int32_t sign = (m.to == at ? 1 : 0) - (m.from == at ? 1 : 0);
       if (sign == 0) continue;
       after.exams += sign;
-      after.exclusive += sign * d.exclusiveLines[e];
-      after.load += sign * d.size[e];
+      after.exclusive += static_cast<std::int64_t>(sign) * d.exclusiveLines[e];
+      after.load += static_cast<std::int64_t>(sign) * d.size[e];
       const std::int32_t cls = d.durationClass[e];
       std::size_t c = 0;
       while (c < classCount && classes[c].first != cls) ++c;

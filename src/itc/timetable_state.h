@@ -12,7 +12,7 @@ namespace exameval::itc {
 
 // One exam changing placement; a change is one or two of them.
 struct Relocation {
-  Exam exam;
+  Exam exam = 0;
   Placement from;
   Placement to;
 };
