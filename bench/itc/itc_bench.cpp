@@ -145,13 +145,22 @@ void swapDeltas(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Applied moves draw their targets afresh: a second pass over the candidates
+// would find most exams already where they are sent.
 void moves(benchmark::State& state) {
   const Setup& s = setup();
   itc::Timetable timetable(*s.instance, s.start);
-  std::size_t i = 0;
+  const itc::Instance& instance = *s.instance;
+  std::uint64_t x = 88172645463325252ULL;
+  const auto below = [&x](std::int32_t n) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return static_cast<std::int32_t>(x % static_cast<std::uint64_t>(n));
+  };
   for (auto _ : state) {
-    const auto& [exam, to] = s.candidates[i++ & 4095];
-    timetable.move(exam, to);
+    const itc::Exam exam = below(instance.examCount());
+    timetable.move(exam, {below(instance.periodCount()), below(instance.roomCount())});
   }
   benchmark::DoNotOptimize(timetable.cost().soft());
   state.SetItemsProcessed(state.iterations());
