@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "exameval/itc.hpp"
+#include "itc/cost_print.h"
 #include "support/test_support.h"
 
 namespace {
