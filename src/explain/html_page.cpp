@@ -61,7 +61,7 @@ footer{margin-top:2.5rem;color:var(--muted);font-size:.85rem}
 
 }  // namespace
 
-std::string pageStart(std::string_view title) {
+std::string pageStart(std::string_view title, std::string_view extraStyle) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -70,6 +70,7 @@ std::string pageStart(std::string_view title) {
   out += title;
   out += "</title>\n<style>";
   out += kStyle;
+  out += extraStyle;
   out += "</style>\n</head>\n<body>\n";
   return out;
 }

@@ -8,8 +8,9 @@ namespace exameval::report {
 
 // The head of a self-contained page: its style inline (light, dark and print)
 // and a policy that lets it load nothing, so that no script runs and no request
-// leaves the file whatever the page holds. title is HTML text.
-std::string pageStart(std::string_view title);
+// leaves the file whatever the page holds. title is HTML text; extraStyle holds
+// the rules of one page's own parts, after the shared ones.
+std::string pageStart(std::string_view title, std::string_view extraStyle = {});
 // footer is HTML text.
 std::string pageEnd(std::string_view footer);
 

@@ -1,0 +1,142 @@
+// Feasibility first: the distance, each hard count, and the findings behind them.
+#include <array>
+#include <string_view>
+
+#include "explain/html_page.h"
+#include "explain/html_sections.h"
+#include "explain/itc_html_parts.h"
+
+namespace exameval::report::itchtml {
+
+namespace {
+
+using html::plural;
+using html::str;
+
+struct HardTerm {
+  std::string_view name;
+  const char* counted;   // what the count counts
+  const char* heading;   // of its findings
+  const char* students;  // the header of the findings' students column, if any
+};
+constexpr std::array<HardTerm, 6> kHardTerms = {{
+    {"unplaced", "unplaced exams", "Unplaced exams", "students"},
+    {"conflicts", "conflicting pairs", "Conflicts: exams sharing students in one period",
+     "shared students"},
+    {"room_occupancy", "rooms over capacity", "Rooms over capacity", "seats over"},
+    {"period_utilisation", "exams longer than their period", "Exams longer than their period",
+     "students"},
+    {"period_related", "period constraints broken", "Period constraints broken", ""},
+    {"room_related", "room-exclusive exams not alone", "Room-exclusive exams sharing their room",
+     "students in the room"},
+}};
+
+const char* countedBy(std::string_view name) {
+  for (const HardTerm& term : kHardTerms) {
+    if (term.name == name) return term.counted;
+  }
+  return "";
+}
+
+std::int64_t seats(const itc::Instance& instance, const std::vector<itc::Exam>& exams) {
+  std::int64_t load = 0;
+  for (const itc::Exam e : exams) load += instance.size(e);
+  return load;
+}
+
+std::string where(const itc::Finding& f) {
+  if (f.period == itc::kUnplaced) return "-";
+  std::string out = "period " + str(f.period);
+  if (f.otherPeriod != itc::kUnplaced && f.otherPeriod != f.period) {
+    out += " and " + str(f.otherPeriod);
+  } else if (f.room != itc::kUnplaced && std::string_view(f.term) != "conflicts") {
+    out += ", room " + str(f.room);
+  }
+  return out;
+}
+
+// What a person fixing it needs beside the exams and the place.
+std::string detail(const itc::Instance& instance, const itc::Finding& f) {
+  const std::string_view term = f.term;
+  if (term == "unplaced") return "no line in the timetable";
+  if (term == "conflicts") return "sit in one period";
+  if (term == "room_occupancy") {
+    return str(seats(instance, f.exams)) + " students in " + str(instance.capacity(f.room)) +
+           " seats";
+  }
+  if (term == "period_utilisation" && !f.exams.empty()) {
+    return str(instance.duration(f.exams[0])) + " minutes in a period of " +
+           str(instance.periodDuration(f.period));
+  }
+  if (term == "period_related" && f.exams.size() == 2) {
+    std::string line =
+        "line " + str(f.line) + ": " + str(f.exams[0]) + ' ' + f.constraint + ' ' + str(f.exams[1]);
+    if (f.period != itc::kUnplaced && f.period == f.otherPeriod) line += ", both in one period";
+    return line;
+  }
+  if (term == "room_related" && !f.exams.empty()) {
+    return str(f.exams[0]) + " is ROOM_EXCLUSIVE";
+  }
+  return "";
+}
+
+std::string findingsOf(const itc::Instance& instance, const itc::Explanation& explanation,
+                       const HardTerm& term) {
+  std::size_t total = 0;
+  std::vector<std::string> headers = {"exams", "where"};
+  if (*term.students != '\0') headers.emplace_back(term.students);
+  headers.emplace_back("detail");
+  const std::size_t columns = headers.size();
+  HtmlTable table("findings-" + std::string(term.name), headers,
+                  {false, false, columns == 4, false});
+  for (const itc::Finding& f : explanation.findings) {
+    if (f.term == nullptr || term.name != f.term) continue;
+    if (++total > kShown) continue;
+    std::vector<std::string> row = {"<span class=\"mono\">" + examList(f.exams) + "</span>",
+                                    where(f)};
+    if (columns == 4) row.push_back(str(f.students));
+    row.push_back(detail(instance, f));
+    table.addRow(row);
+  }
+  if (total == 0) return "";
+  return std::string("<h3>") + term.heading + " (" + str(static_cast<std::int64_t>(total)) +
+         ")</h3>\n" + "<div class=\"scroll\">" + table.finish() + "</div>" +
+         moreLine(total, kShown, term.counted);
+}
+
+}  // namespace
+
+std::string feasibilitySection(const itc::Instance& instance, const itc::Explanation& explanation) {
+  const itc::Cost& cost = explanation.cost;
+  const bool feasible = cost.distance() == 0;
+  std::string out = std::string(R"(<section id="feasibility" class="verdict )") +
+                    (feasible ? "ok" : "bad") + "\" data-feasible=\"" +
+                    (feasible ? "true" : "false") + "\">\n";
+  std::string why;
+  std::string counts;
+  for (const itc::CostTerm& term : itc::costTerms()) {
+    if (!term.hard) continue;
+    const std::int64_t n = cost.*term.field;
+    counts += std::string("<div><b id=\"count-") + term.name + '"' +
+              (n > 0 ? " class=\"count\">" : ">") + str(n) + "</b>" + countedBy(term.name) +
+              "</div>";
+    if (n > 0) why += (why.empty() ? "" : ", ") + str(n) + ' ' + countedBy(term.name);
+  }
+  out += feasible ? "<h2>Feasible: every exam placed, no hard constraint broken</h2>\n"
+                  : "<h2>Infeasible: " + why + "</h2>\n";
+  out += "<div class=\"numbers\"><div class=\"big\"><b id=\"distance\"" +
+         std::string(feasible ? ">" : " class=\"count\">") + str(cost.distance()) +
+         "</b>distance to feasibility</div>" + counts + "</div>\n";
+  out += "<p>Students in conflict: <b id=\"conflict-students\">" + str(cost.conflictStudents) +
+         "</b> (over the conflicting pairs); seats over capacity: <b id=\"excess-seats\">" +
+         str(cost.excessSeats) + "</b>.</p>\n";
+  for (const HardTerm& term : kHardTerms) out += findingsOf(instance, explanation, term);
+  if (!feasible) {
+    out += "<p class=\"muted\">The distance adds the six counts; a timetable is feasible at 0. " +
+           plural(cost.unplaced, "unplaced exam is", "unplaced exams are") +
+           " left out of the soft terms.</p>\n";
+  }
+  return out + "</section>\n";
+}
+
+}  // namespace exameval::report::itchtml
