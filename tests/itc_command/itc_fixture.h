@@ -64,9 +64,9 @@ inline const std::string kBrokenSolution =
 
 // Feasible. Two in a row 0-2, 0-3 (0 and 1): 14; two in a day 2-5 (0 and 2)
 // 2 x 5 = 10; 1-5 in periods 2 and 3 lie on two days; spread: 0-1 (1, 3), 0-2,
-// 0-3, 0-4 (1, 3), 1-5 (2, 3) 1 each, 2-5 2: 6. No mixed slot. Front load:
+// 0-3, 0-4 (1, 3), 1-5 (2, 3) 1 each, 2-5 2: 7. No mixed slot. Front load:
 // exam 0 in period 1, 3. Room 1 holds 0, 1, 3, 6, 7: 100. Period 0 holds 2
-// and 3, 20; period 2 holds 5 and 6, 10: 30. Soft 163.
+// and 3, 20; period 2 holds 5 and 6, 10: 30. Soft 164.
 inline const std::string kFeasibleSolution =
     "1, 1\n"
     "3, 1\n"
@@ -78,7 +78,7 @@ inline const std::string kFeasibleSolution =
     "3, 1\n";
 
 // kFeasibleSolution with exam 6 beside exam 5 in (2, 0), against line 25:
-// distance 1; room penalty 80, mixed durations (60 and 90 min) 10: soft 153.
+// distance 1; room penalty 80, mixed durations (60 and 90 min) 10: soft 154.
 inline const std::string kCrowdedSolution =
     "1, 1\n"
     "3, 1\n"
