@@ -27,8 +27,10 @@ struct Finding {
   const char* constraint = "";
 };
 
-// What each exam and each slot costs: an exam carries its own terms and half
-// of each pair term it is in; a slot carries its slot terms.
+// What each exam and each slot costs: an exam's distance counts every hard
+// finding naming it (a slot over capacity names all its exams), its soft cost
+// its own terms and half of each pair term it is in; a slot carries its slot
+// terms.
 struct ExamShare {
   Exam exam = 0;
   std::int64_t distance = 0;
