@@ -67,12 +67,14 @@ class SectionReader {
 
   // A section's line, or a failure when the next header comes before count lines.
   std::string_view sectionLine(std::string_view what, std::int64_t index, std::int64_t count) {
-    const std::string_view line = required(what);
-    if (line.starts_with("[")) {
-      lines_.failAt(lines_.line(), "expected " + std::to_string(count) + " " + std::string(what) +
-                                       " lines after line " + std::to_string(headerLine_) +
-                                       ", found " + std::to_string(index) + " before " +
-                                       quoted(line));
+    std::string_view line;
+    const bool more = lines_.next(line);
+    if (!more || line.starts_with("[")) {
+      lines_.failAt(more ? lines_.line() : lines_.endLine(),
+                    "expected " + std::to_string(count) + " " + std::string(what) +
+                        " lines after line " + std::to_string(headerLine_) + ", found " +
+                        std::to_string(index) + " before " +
+                        (more ? quoted(line) : std::string("the end of the file")));
     }
     splitFields(line, fields_);
     return line;
@@ -145,7 +147,9 @@ class SectionReader {
   Exam examNumber(std::size_t field, std::int64_t exams) {
     std::int64_t value = 0;
     if (!parseCount(fields_[field], kCountLimit, value) || value >= exams) {
-      lines_.fail("an exam number from 0 to " + std::to_string(exams - 1), fields_[field]);
+      lines_.fail(exams > 0 ? "an exam number from 0 to " + std::to_string(exams - 1)
+                            : std::string("no exam number (the instance has no exams)"),
+                  fields_[field]);
     }
     return static_cast<Exam>(value);
   }

@@ -4,6 +4,15 @@
 #include "itc/line_reader.h"
 
 namespace exameval::itc {
+namespace {
+
+// What a field must be: a number below count, or nothing when there is none.
+std::string inRange(const std::string& what, std::int32_t count) {
+  if (count == 0) return "no " + what + " (the instance has no " + what + "s)";
+  return "a " + what + " from 0 to " + std::to_string(count - 1);
+}
+
+}  // namespace
 
 std::vector<Placement> parseSolution(const Instance& instance, std::string_view text,
                                      const std::string& name) {
@@ -21,10 +30,10 @@ std::vector<Placement> parseSolution(const Instance& instance, std::string_view 
     std::int64_t period = 0;
     std::int64_t room = 0;
     if (!parseCount(fields[0], instance.periodCount() - 1, period)) {
-      lines.fail("a period from 0 to " + std::to_string(instance.periodCount() - 1), fields[0]);
+      lines.fail(inRange("period", instance.periodCount()), fields[0]);
     }
     if (!parseCount(fields[1], instance.roomCount() - 1, room)) {
-      lines.fail("a room from 0 to " + std::to_string(instance.roomCount() - 1), fields[1]);
+      lines.fail(inRange("room", instance.roomCount()), fields[1]);
     }
     placements.push_back({static_cast<Period>(period), static_cast<Room>(room)});
   }
