@@ -15,7 +15,7 @@ from setuptools.command.build_ext import build_ext
 
 ROOT = Path(__file__).resolve().parent
 # The package files beside the compiled core, as src/python/CMakeLists.txt copies them.
-PACKAGE_FILES = ("__init__.py", "__init__.pyi", "_types.py", "py.typed")
+PACKAGE_FILES = ("__init__.py", "__init__.pyi", "_types.py", "itc.py", "itc.pyi", "py.typed")
 
 
 def project_version():

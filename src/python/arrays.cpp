@@ -228,5 +228,6 @@ template class OutArray<double>;
 template py::object toArray(std::vector<std::int32_t>&&);
 template py::object toArray(std::vector<std::int64_t>&&);
 template py::object readOnlyView(std::span<const std::int32_t>, py::handle);
+template py::object readOnlyView(std::span<const std::int64_t>, py::handle);
 
 }  // namespace exameval::python

@@ -13,4 +13,5 @@ PYBIND11_MODULE(_core, module) {
   exameval::python::bindTimetable(module);
   exameval::python::bindFunctions(module);
   exameval::python::bindSolve(module);
+  exameval::python::bindItc(module);
 }
