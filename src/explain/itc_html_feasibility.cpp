@@ -15,25 +15,28 @@ using html::str;
 
 struct HardTerm {
   std::string_view name;
-  const char* counted;   // what the count counts
+  const char* one;       // what the count counts, for 1
+  const char* counted;   // and for any other count
   const char* heading;   // of its findings
   const char* students;  // the header of the findings' students column, if any
 };
 constexpr std::array<HardTerm, 6> kHardTerms = {{
-    {"unplaced", "unplaced exams", "Unplaced exams", "students"},
-    {"conflicts", "conflicting pairs", "Conflicts: exams sharing students in one period",
-     "shared students"},
-    {"room_occupancy", "rooms over capacity", "Rooms over capacity", "seats over"},
-    {"period_utilisation", "exams longer than their period", "Exams longer than their period",
-     "students"},
-    {"period_related", "period constraints broken", "Period constraints broken", ""},
-    {"room_related", "room-exclusive exams not alone", "Room-exclusive exams sharing their room",
-     "students in the room"},
+    {"unplaced", "unplaced exam", "unplaced exams", "Unplaced exams", "students"},
+    {"conflicts", "conflicting pair", "conflicting pairs",
+     "Conflicts: exams sharing students in one period", "shared students"},
+    {"room_occupancy", "room over capacity", "rooms over capacity", "Rooms over capacity",
+     "seats over"},
+    {"period_utilisation", "exam longer than its period", "exams longer than their period",
+     "Exams longer than their period", "students"},
+    {"period_related", "period constraint broken", "period constraints broken",
+     "Period constraints broken", ""},
+    {"room_related", "room-exclusive exam not alone", "room-exclusive exams not alone",
+     "Room-exclusive exams sharing their room", "students in the room"},
 }};
 
-const char* countedBy(std::string_view name) {
+const char* countedBy(std::string_view name, std::int64_t count) {
   for (const HardTerm& term : kHardTerms) {
-    if (term.name == name) return term.counted;
+    if (term.name == name) return count == 1 ? term.one : term.counted;
   }
   return "";
 }
@@ -46,20 +49,20 @@ std::int64_t seats(const itc::Instance& instance, const std::vector<itc::Exam>& 
 
 std::string where(const itc::Finding& f) {
   if (f.period == itc::kUnplaced) return "-";
-  std::string out = "period " + str(f.period);
-  if (f.otherPeriod != itc::kUnplaced && f.otherPeriod != f.period) {
-    out += " and " + str(f.otherPeriod);
-  } else if (f.room != itc::kUnplaced && std::string_view(f.term) != "conflicts") {
-    out += ", room " + str(f.room);
+  // A pair's two exams may sit in different rooms: its place is its periods.
+  const std::string_view term = f.term;
+  if (term == "conflicts" || term == "period_related") {
+    if (f.otherPeriod == itc::kUnplaced || f.otherPeriod == f.period)
+      return "period " + str(f.period);
+    return "periods " + str(f.period) + " and " + str(f.otherPeriod);
   }
-  return out;
+  return "period " + str(f.period) + ", room " + str(f.room);
 }
 
 // What a person fixing it needs beside the exams and the place.
 std::string detail(const itc::Instance& instance, const itc::Finding& f) {
   const std::string_view term = f.term;
   if (term == "unplaced") return "no line in the timetable";
-  if (term == "conflicts") return "sit in one period";
   if (term == "room_occupancy") {
     return str(seats(instance, f.exams)) + " students in " + str(instance.capacity(f.room)) +
            " seats";
@@ -91,7 +94,7 @@ std::string findingsOf(const itc::Instance& instance, const itc::Explanation& ex
                   {false, false, columns == 4, false});
   for (const itc::Finding& f : explanation.findings) {
     if (f.term == nullptr || term.name != f.term) continue;
-    if (++total > kShown) continue;
+    if (++total > kShownFindings) continue;
     std::vector<std::string> row = {"<span class=\"mono\">" + examList(f.exams) + "</span>",
                                     where(f)};
     if (columns == 4) row.push_back(str(f.students));
@@ -101,7 +104,7 @@ std::string findingsOf(const itc::Instance& instance, const itc::Explanation& ex
   if (total == 0) return "";
   return std::string("<h3>") + term.heading + " (" + str(static_cast<std::int64_t>(total)) +
          ")</h3>\n" + "<div class=\"scroll\">" + table.finish() + "</div>" +
-         moreLine(total, kShown, term.counted);
+         moreLine(total, kShownFindings, term.counted);
 }
 
 }  // namespace
@@ -118,9 +121,9 @@ std::string feasibilitySection(const itc::Instance& instance, const itc::Explana
     if (!term.hard) continue;
     const std::int64_t n = cost.*term.field;
     counts += std::string("<div><b id=\"count-") + term.name + '"' +
-              (n > 0 ? " class=\"count\">" : ">") + str(n) + "</b>" + countedBy(term.name) +
+              (n > 0 ? " class=\"count\">" : ">") + str(n) + "</b>" + countedBy(term.name, n) +
               "</div>";
-    if (n > 0) why += (why.empty() ? "" : ", ") + str(n) + ' ' + countedBy(term.name);
+    if (n > 0) why += (why.empty() ? "" : ", ") + str(n) + ' ' + countedBy(term.name, n);
   }
   out += feasible ? "<h2>Feasible: every exam placed, no hard constraint broken</h2>\n"
                   : "<h2>Infeasible: " + why + "</h2>\n";
@@ -132,9 +135,9 @@ std::string feasibilitySection(const itc::Instance& instance, const itc::Explana
          str(cost.excessSeats) + "</b>.</p>\n";
   for (const HardTerm& term : kHardTerms) out += findingsOf(instance, explanation, term);
   if (!feasible) {
-    out += "<p class=\"muted\">The distance adds the six counts; a timetable is feasible at 0. " +
-           plural(cost.unplaced, "unplaced exam is", "unplaced exams are") +
-           " left out of the soft terms.</p>\n";
+    out +=
+        "<p class=\"muted\">The distance adds the six counts; a timetable is feasible at "
+        "0.</p>\n";
   }
   return out + "</section>\n";
 }

@@ -14,10 +14,11 @@ namespace exameval::report::itchtml {
 const char* const kGridStyle = R"css(
 :root{--clashbg:#fbe3e4;--costbg:#fcecd9}
 @media screen and (prefers-color-scheme:dark){:root{--clashbg:#3d1d20;--costbg:#3a2b18}}
-.grid-wrap{overflow:auto;max-height:85vh;border:1px solid var(--line);margin:.5rem 0}
+.grid-wrap{overflow:auto;max-height:85vh;width:fit-content;max-width:100%;border:1px solid var(--line);margin:.5rem 0}
 table.grid{font-size:.78rem;margin:0;border-collapse:separate;border-spacing:0}
 table.grid th,table.grid td{padding:.15rem .35rem;border:0;border-right:1px solid var(--line);
 border-bottom:1px solid var(--line);min-width:4.5rem}
+table.grid td{max-width:15rem}
 table.grid thead th{position:sticky;top:0;z-index:2;background:var(--panel);color:var(--fg)}
 table.grid tbody th{position:sticky;left:0;z-index:1;background:var(--panel);
 white-space:nowrap;font-weight:400;color:var(--fg)}
@@ -130,7 +131,7 @@ std::string cell(const itc::Instance& instance, const Marks& marks, itc::Period 
     title += "; mixed durations";
   }
   std::string out = "<td class=\"" + classes + "\" title=\"" + title + "\">";
-  for (const itc::Exam e : exams) out += examSpan(instance, marks, e);
+  for (const itc::Exam e : exams) out += examSpan(instance, marks, e) + ' ';  // room to wrap
   return out + "<div class=\"load\">" + str(load) + "/" + str(instance.capacity(r)) + "</div>" +
          flags + "</td>";
 }
@@ -183,7 +184,7 @@ std::string gridSection(const itc::Timetable& timetable, const itc::Explanation&
          "broken constraint or longer than its period</span></div>\n";
   out += "<div class=\"grid-wrap\"><table class=\"grid\" id=\"grid\"><thead><tr><th>period</th>";
   for (const itc::Room r : rooms) {
-    out += "<th scope=\"col\" class=\"n\">room " + str(r) + "<small>" + str(instance.capacity(r)) +
+    out += "<th scope=\"col\">room " + str(r) + "<small>" + str(instance.capacity(r)) +
            " seats, penalty " + str(instance.roomPenalty(r)) + "</small></th>";
   }
   out += "</tr></thead><tbody>\n";

@@ -11,8 +11,10 @@
 // The sections of the exam-track page, each a section of HTML.
 namespace exameval::report::itchtml {
 
-// Lists on the page stop after this many rows, with "and N more".
-inline constexpr std::size_t kShown = 25;
+// Lists on the page stop after this many rows, with "and N more": the hard
+// findings sooner, so that every kind shows above the fold.
+inline constexpr std::size_t kShownFindings = 10;
+inline constexpr std::size_t kShown = 20;
 
 // "two_in_a_row" as "two in a row".
 std::string termLabel(std::string_view name);

@@ -148,8 +148,8 @@ TEST(ItcHtmlPage, LongListsStopWithACountOfTheRest) {
   ASSERT_EQ(timetable.cost().conflicts, 435);
   const std::string html = page(timetable);
   EXPECT_TRUE(has(html, "(435)</h3>"));
-  EXPECT_TRUE(has(html, "and 410 more conflicting pairs"));
-  EXPECT_TRUE(has(html, "and 5 more exams"));  // 30 exams, each in conflicts
+  EXPECT_TRUE(has(html, "and 425 more conflicting pairs"));
+  EXPECT_TRUE(has(html, "and 10 more exams"));  // 30 exams, each in conflicts
   EXPECT_TRUE(has(html, ">435 conflicts</span></th>"));
   // The slot lists its 30 exams in full, and the slot's list in the findings is cut.
   EXPECT_TRUE(has(gridCell(html, 0, 0), ">29<small>(1)</small>"));
