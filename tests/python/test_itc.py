@@ -166,8 +166,10 @@ def test_evaluate_agrees_with_the_command(tmp_path):
         cases.append((set4 / "exam_comp_set4.exam", set4 / "solutions" / "cMA-Run2.sol"))
     for instance_path, solution in cases:
         status, out, err = run(command, instance_path, solution, "--json")
-        assert status in (0, 3), err  # 3: exams left unplaced
-        assert json.loads(out) == itc.evaluate(instance_path, solution), solution
+        report = itc.evaluate(instance_path, solution)
+        assert status == (3 if report["hard"]["unplaced"] else 0), err
+        document = json.loads(out)
+        assert document == report and list(document) == list(report), solution
 
 
 def random_text(rng):
