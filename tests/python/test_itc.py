@@ -4,7 +4,6 @@ assignment, and the errors."""
 
 import copy
 import json
-import os
 from pathlib import Path
 
 import numpy as np
