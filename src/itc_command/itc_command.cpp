@@ -24,6 +24,8 @@ namespace itc = exameval::itc;
 constexpr const char* kProgram = "exameval-itc";
 
 constexpr const char* kFooter =
+    "  exameval-itc INSTANCE SOLUTION [--json] [--violations] [--html FILE]\n"
+    "  exameval-itc INSTANCE --solutions FILE... [--json] [--threads N]\n"
     "With SOLUTION it prints the distance to feasibility (the sum of the six hard\n"
     "counts) and the soft cost (the sum of the seven weighted terms), then every\n"
     "count and term one a line; --violations adds each hard violation and each\n"
