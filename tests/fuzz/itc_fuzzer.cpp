@@ -10,8 +10,9 @@
 // says what was expected; a timetable's cost equals the one computed here from
 // the instance's accessors alone, pair by pair and slot by slot; every delta is
 // the change that its move makes to cost(), and cost() stays that of a fresh
-// Timetable; text() reads back to the placements; calls outside the contract
-// throw std::out_of_range and change nothing.
+// Timetable; text() reads back to the placements; the explanation's findings
+// add up to the cost; calls outside the contract throw std::out_of_range and
+// change nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "exameval/itc.hpp"
+#include "itc/explanation.h"
 
 namespace {
 
@@ -78,7 +80,7 @@ void checkReadError(const exameval::InputError& error, std::string_view name,
   check(error.file() == name, "a reading error names another file", message);
   const std::int64_t lines =
       std::count(text.begin(), text.end(), '\n') + (!text.empty() && text.back() != '\n' ? 1 : 0);
-  if (message.ends_with(", found the end of the file")) {
+  if (message.ends_with(" the end of the file")) {
     check(error.line() == lines + 1, "the end of the file is not named after its last line",
           message);
   } else {
@@ -227,6 +229,43 @@ Cost referenceCost(const Instance& instance, std::span<const Placement> placemen
     cost.periodRelated += violated ? 1 : 0;
   }
   return cost;
+}
+
+// The findings of each term add up to that component of the cost, the
+// students of the conflicts and of the slots over capacity to theirs; every
+// exam has one share and every occupied slot one.
+void checkExplanation(const Timetable& timetable) {
+  const itc::Explanation explanation = itc::explain(timetable);
+  Cost sum;
+  for (const itc::Finding& finding : explanation.findings) {
+    const auto terms = itc::costTerms();
+    const auto term = std::find_if(terms.begin(), terms.end(), [&](const itc::CostTerm& t) {
+      return std::string_view(t.name) == finding.term;
+    });
+    check(term != terms.end() && (term->hard || term->soft), "a finding of no term",
+          finding.term == nullptr ? "" : finding.term);
+    sum.*term->field += finding.amount;
+    if (term->field == &Cost::conflicts) sum.conflictStudents += finding.students;
+    if (term->field == &Cost::roomOccupancy) sum.excessSeats += finding.students;
+  }
+  checkCost(sum, timetable.cost(), "the findings do not add up to the cost");
+  std::vector<Exam> exams;
+  for (const itc::ExamShare& share : explanation.exams) exams.push_back(share.exam);
+  std::sort(exams.begin(), exams.end());
+  std::vector<Exam> all(static_cast<std::size_t>(timetable.instance().examCount()));
+  std::iota(all.begin(), all.end(), 0);
+  check(exams == all, "the exams' shares are not one for each exam");
+  std::vector<std::pair<itc::Period, itc::Room>> occupied;
+  for (const Placement& at : timetable.placements()) {
+    if (at.placed()) occupied.emplace_back(at.period, at.room);
+  }
+  std::sort(occupied.begin(), occupied.end());
+  occupied.erase(std::unique(occupied.begin(), occupied.end()), occupied.end());
+  std::vector<std::pair<itc::Period, itc::Room>> slots;
+  for (const itc::SlotShare& share : explanation.slots)
+    slots.emplace_back(share.period, share.room);
+  std::sort(slots.begin(), slots.end());
+  check(slots == occupied, "the slots' shares are not one for each occupied slot");
 }
 
 // Bytes taken one by one, zero once spent.
@@ -455,9 +494,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a read solution's cost differs from the rules'");
   }
   checkText(timetable);
+  checkExplanation(timetable);
 
   walk(timetable, Bytes(moveBytes), reference);
   checkText(timetable);
+  checkExplanation(timetable);
   checkCost(initial.cost(), Timetable(*instance, placements).cost(),
             "a copy taken before the moves changed with them");
   return 0;
