@@ -148,6 +148,7 @@ TEST(Moves, RandomWalksOnRandomSmallInstances) {
     SCOPED_TRACE(text);
     const Instance instance = Instance::fromText(text);
     const plain::PlainInstance reference(text);
+    ASSERT_EQ(plain::mismatch(instance, reference), "");
     const Walk w{instance, reference, [&](Random& r) {
                    return Placement{uniform(r, 0, instance.periodCount() - 1),
                                     uniform(r, 0, instance.roomCount() - 1)};

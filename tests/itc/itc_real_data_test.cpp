@@ -49,13 +49,7 @@ TEST(RealData, EverySolutionCostsWhatThePlainEvaluatorSays) {
     SCOPED_TRACE("set" + std::to_string(set));
     const Instance instance = Instance::load(instancePath(set).string());
     const plain::PlainInstance reference(contents(instancePath(set)));
-    ASSERT_EQ(instance.examCount(), reference.exams());
-    ASSERT_EQ(instance.periodCount(), reference.periods());
-    ASSERT_EQ(instance.roomCount(), static_cast<std::int32_t>(reference.capacity.size()));
-    EXPECT_EQ(instance.studentCount(), reference.distinctStudents());
-    for (Exam e = 0; e < instance.examCount(); ++e) {
-      ASSERT_EQ(instance.size(e), static_cast<std::int32_t>(reference.students[e].size()));
-    }
+    ASSERT_EQ(plain::mismatch(instance, reference), "");
     for (const fs::path& path : solutions(set)) {
       SCOPED_TRACE(path.filename().string());
       const std::vector<Placement> placements = readSolution(instance, path.string());

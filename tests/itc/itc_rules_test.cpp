@@ -193,6 +193,7 @@ TEST(Rules, HandMadeInstancesCostTheirWorkedFigures) {
     SCOPED_TRACE(c.name);
     const std::string text = testing::text(c.sections);
     const Instance instance = Instance::fromText(text);
+    ASSERT_EQ(plain::mismatch(instance, plain::PlainInstance(text)), "");
     const Timetable timetable(instance, parseSolution(instance, c.solution));
     EXPECT_EQ(timetable.cost(), c.expected);
     // The plain evaluator that checks the real data agrees with the hand.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 
 #include "exameval/itc.hpp"
@@ -143,6 +144,34 @@ TEST(TimetableText, ReadsBackAndRefusesAGapBeforeAPlacedExam) {
   } catch (const Error& e) {
     EXPECT_EQ(e.status(), 4);
   }
+}
+
+TEST(CostOrder, DistanceFirstThenSoftAndTheTermsByName) {
+  EXPECT_TRUE(compare({.unplaced = 1}, {.twoInARow = 1000}) > 0);
+  EXPECT_TRUE(compare({.roomRelated = 1}, {.conflicts = 1, .frontLoad = 5}) < 0);
+  EXPECT_TRUE(compare({.periodPenalty = 3, .conflictStudents = 9}, {.roomPenalty = 3}) == 0);
+
+  // Each term its own field, under the reports' name, in the order of the rules.
+  const char* const names[] = {
+      "unplaced",     "conflicts",    "room_occupancy", "period_utilisation", "period_related",
+      "room_related", "two_in_a_row", "two_in_a_day",   "period_spread",      "mixed_durations",
+      "front_load",   "room_penalty", "period_penalty", "conflict_students",  "excess_seats"};
+  ASSERT_EQ(costTerms().size(), std::size(names));
+  Cost cost;
+  std::int64_t hard = 0;
+  std::int64_t soft = 0;
+  for (std::size_t k = 0; k < std::size(names); ++k) {
+    const CostTerm& term = costTerms()[k];
+    EXPECT_STREQ(term.name, names[k]);
+    EXPECT_EQ(term.hard, k < 6) << names[k];
+    EXPECT_EQ(term.soft, k >= 6 && k < 13) << names[k];
+    cost.*term.field += std::int64_t{1} << k;
+    (term.hard ? hard : soft) += term.hard || term.soft ? std::int64_t{1} << k : 0;
+  }
+  EXPECT_EQ(cost, (Cost{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384}));
+  EXPECT_EQ(cost.distance(), hard);
+  EXPECT_EQ(cost.soft(), soft);
+  EXPECT_EQ(cost + cost - cost, cost);
 }
 
 }  // namespace

@@ -117,6 +117,65 @@ inline std::vector<Placement> placementsOf(std::string_view text) {
   return out;
 }
 
+// Whether each exam is one of FRONTLOAD's largest: by size, the lower number
+// first among equals.
+inline std::vector<bool> frontLoaded(const PlainInstance& in) {
+  const int n = in.exams();
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return in.students[a].size() > in.students[b].size(); });
+  std::vector<bool> out(static_cast<std::size_t>(n), false);
+  const long long largest = std::min<long long>(in.weight.at("FRONTLOAD0"), n);
+  for (long long i = 0; i < largest; ++i) out[order[static_cast<std::size_t>(i)]] = true;
+  return out;
+}
+
+// The first accessor of instance that differs from the plain reading, or "".
+inline std::string mismatch(const Instance& instance, const PlainInstance& in) {
+  if (instance.examCount() != in.exams() || instance.periodCount() != in.periods() ||
+      instance.roomCount() != static_cast<int>(in.capacity.size())) {
+    return "counts";
+  }
+  if (instance.studentCount() != in.distinctStudents()) return "studentCount";
+  const std::vector<bool> front = frontLoaded(in);
+  for (int e = 0; e < in.exams(); ++e) {
+    const std::string at = " of exam " + std::to_string(e);
+    const auto students = instance.students(e);
+    if (!std::equal(students.begin(), students.end(), in.students[e].begin(),
+                    in.students[e].end()) ||
+        instance.size(e) != static_cast<int>(in.students[e].size())) {
+      return "students" + at;
+    }
+    std::vector<int> others;
+    std::vector<int> counts;
+    for (int f = 0; f < in.exams(); ++f) {
+      if (f != e && in.sharedBy(e, f) > 0) {
+        others.push_back(f);
+        counts.push_back(in.sharedBy(e, f));
+      }
+    }
+    const auto neighbours = instance.neighbours(e);
+    const auto shared = instance.shared(e);
+    if (!std::equal(neighbours.begin(), neighbours.end(), others.begin(), others.end()) ||
+        !std::equal(shared.begin(), shared.end(), counts.begin(), counts.end())) {
+      return "neighbours" + at;
+    }
+    if (instance.frontLoaded(e) != front[e]) return "frontLoaded" + at;
+    if (instance.duration(e) != in.duration[e]) return "duration" + at;
+  }
+  // Days numbered by first appearance of their date.
+  std::vector<std::string> seen;
+  for (int p = 0; p < in.periods(); ++p) {
+    const auto found = std::find(seen.begin(), seen.end(), in.date[p]);
+    const auto day = static_cast<int>(found - seen.begin());
+    if (found == seen.end()) seen.push_back(in.date[p]);
+    if (instance.day(p) != day || instance.date(p) != in.date[p])
+      return "day of period " + std::to_string(p);
+  }
+  return "";
+}
+
 inline Cost cost(const PlainInstance& in, std::vector<Placement> at) {
   const int n = in.exams();
   at.resize(static_cast<std::size_t>(n));
@@ -185,15 +244,9 @@ inline Cost cost(const PlainInstance& in, std::vector<Placement> at) {
       ++c.periodRelated;
     }
   }
-  // Largest first, the lower number first among equals.
-  std::vector<int> order(static_cast<std::size_t>(n));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return in.students[a].size() > in.students[b].size(); });
-  const long long largest = std::min<long long>(in.weight.at("FRONTLOAD0"), n);
-  for (long long i = 0; i < largest; ++i) {
-    const int e = order[static_cast<std::size_t>(i)];
-    if (placed(e) && at[e].period >= in.periods() - in.weight.at("FRONTLOAD1")) {
+  const std::vector<bool> front = frontLoaded(in);
+  for (int e = 0; e < n; ++e) {
+    if (front[e] && placed(e) && at[e].period >= in.periods() - in.weight.at("FRONTLOAD1")) {
       c.frontLoad += in.weight.at("FRONTLOAD2");
     }
   }
