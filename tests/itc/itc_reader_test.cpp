@@ -100,6 +100,12 @@ TEST(InstanceReader, MalformedTextsNameTheLineAndWhatWasExpected) {
       {replaced(6, "01:01:2020, 14:00:00, 120, abc\n"),
        "i:6: expected a period penalty (an integer from 0 to 1000000), found 'abc'"},
       {replaced(8, "10\n"), "i:8: expected 2 fields 'CAPACITY, PENALTY', found '10'"},
+      // What was found is shown printable and at most 40 characters long.
+      {replaced(8, "10, 0, " + std::string(50, 'x') + "\n"),
+       "i:8: expected 2 fields 'CAPACITY, PENALTY', found '10, 0, " + std::string(33, 'x') +
+           "...'"},
+      {replaced(2, "60, 1\v2\n"),
+       "i:2: expected a student number (an integer from 0 to 2147483647), found '1?2'"},
       {replaced(8, "10, -1\n"),
        "i:8: expected a room penalty (an integer from 0 to 1000000), found '-1'"},
       {replaced(7, "[Rooms:2]\n"),
@@ -200,6 +206,7 @@ TEST(InstanceReader, QuirksOfTheRealFilesReadAsPlainText) {
       crlfText + "\r\n  \r\n",
       replaced(17, 18, "NONMIXEDDURATIONS,10\nFRONTLOAD,1,1,5\n"),
       replaced(1, 1, "  [Exams:2]\t\n"),
+      replaced(2, 3, "\n60, 1, 2\n \t\n90, 2\n\n"),  // blank lines inside a section
   };
   for (const std::string& text : quirks) {
     SCOPED_TRACE(text);
@@ -230,6 +237,12 @@ TEST(Readers, FilesReportOpenAndInputErrors) {
   } catch (const OpenError& e) {
     EXPECT_EQ(e.status(), 1);
     EXPECT_EQ(std::string(e.what()), "Error.  Cannot open file:  " + missing);
+  }
+  try {
+    (void)Instance::load(dir.path());  // a directory
+    ADD_FAILURE() << "no error";
+  } catch (const OpenError& e) {
+    EXPECT_EQ(e.status(), 1);
   }
   const std::string bad = dir.path() + "/bad.exam";
   std::ofstream(bad) << replaced(5, "01-01-2020, 09:00:00, 120, 0\n");

@@ -90,6 +90,15 @@ TEST(TimetableContracts, OutOfRangeCallsThrowAndChangeNothing) {
   EXPECT_EQ(t.roomMoveDelta(1, 1), Cost{});
 }
 
+TEST(TimetableContracts, AnInstanceOfNothingCostsNothing) {
+  const Instance none = Instance::fromText(testing::text({.periods = "", .rooms = ""}));
+  Timetable t(none, {});
+  EXPECT_EQ(t.cost(), Cost{});
+  EXPECT_EQ(t.text(), "");
+  EXPECT_THROW((void)t.placement(0), std::out_of_range);
+  EXPECT_THROW(t.move(0, {}), std::out_of_range);
+}
+
 TEST(TimetableCopies, MoveIndependently) {
   const Instance instance = small();
   Timetable original(instance, {{1, 0}, {0, 1}, {0, 1}});
