@@ -138,7 +138,7 @@ void defineOptions(CLI::App& app, Options& options) {
       ->expected(1, -1);
   app.add_option("--threads", options.threads, "threads for --solutions (default: one per core)")
       ->type_name("N")
-      ->check(CLI::Range(1u, kMaxThreads));
+      ->check(CLI::Range(1U, kMaxThreads));
   app.set_version_flag("--version", std::string(kProgram) + " " + EXAMEVAL_VERSION);
   app.footer(kFooter);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <compare>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -70,11 +71,12 @@ std::vector<std::size_t> rankSolutions(std::vector<RankedSolution>& rows) {
   std::vector<std::size_t> failed;
   for (std::size_t i = 0; i < rows.size(); ++i) (rows[i].cost ? order : failed).push_back(i);
   const auto cost = [&](std::size_t i) -> const Cost& { return *rows[i].cost; };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return compare(cost(a), cost(b)) < 0; });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::is_lt(compare(cost(a), cost(b)));
+  });
   for (std::size_t position = 0; position < order.size(); ++position) {
     const bool tied =
-        position > 0 && compare(cost(order[position]), cost(order[position - 1])) == 0;
+        position > 0 && std::is_eq(compare(cost(order[position]), cost(order[position - 1])));
     rows[order[position]].rank = tied ? rows[order[position - 1]].rank : position + 1;
   }
   for (const std::size_t i : failed) rows[i].rank = 0;
