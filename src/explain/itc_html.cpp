@@ -2,6 +2,8 @@
 // helpers they share.
 #include "explain/itc_html.h"
 
+#include <algorithm>
+
 #include "explain/html_page.h"
 #include "explain/html_sections.h"
 #include "explain/html_text.h"
@@ -33,10 +35,11 @@ std::string examList(const std::vector<itc::Exam>& exams, std::size_t most) {
   return out;
 }
 
-std::string moreLine(std::size_t total, std::size_t shown, std::string_view what) {
+std::string moreLine(std::size_t total, std::size_t shown, std::string_view what,
+                     std::string_view note) {
   if (total <= shown) return "";
   return "<p class=\"muted more\">&hellip; and " + str(static_cast<std::int64_t>(total - shown)) +
-         " more " + std::string(what) + " (the text and JSON reports list them all)</p>\n";
+         " more " + std::string(what) + std::string(note) + "</p>\n";
 }
 
 std::string periodText(itc::Period period) {
@@ -62,8 +65,9 @@ std::string instanceSection(const itc::Instance& instance) {
   table.addRow({"TWOINADAY", str(w.twoInADay)});
   table.addRow({"PERIODSPREAD (a gap)", str(w.periodSpread)});
   table.addRow({"NONMIXEDDURATIONS", str(w.nonMixedDurations)});
-  table.addRow({"FRONTLOAD", concat(str(w.frontLoadLargest), ", ", str(w.frontLoadLast), ", ",
-                                    str(w.frontLoad))});
+  table.addRow(
+      {"FRONTLOAD (largest, last periods, weight)",
+       concat(str(w.frontLoadLargest), ", ", str(w.frontLoadLast), ", ", str(w.frontLoad))});
   return "<section id=\"instance-section\">\n<h2>Instance</h2>\n" + table.finish() + "</section>\n";
 }
 

@@ -10,7 +10,6 @@ namespace exameval::report::itchtml {
 
 namespace {
 
-using html::plural;
 using html::str;
 
 struct HardTerm {
@@ -104,7 +103,7 @@ std::string findingsOf(const itc::Instance& instance, const itc::Explanation& ex
   if (total == 0) return "";
   return std::string("<h3>") + term.heading + " (" + str(static_cast<std::int64_t>(total)) +
          ")</h3>\n" + "<div class=\"scroll\">" + table.finish() + "</div>" +
-         moreLine(total, kShownFindings, term.counted);
+         moreLine(total, kShownFindings, term.counted, " (--violations lists them all)");
 }
 
 }  // namespace
@@ -127,7 +126,7 @@ std::string feasibilitySection(const itc::Instance& instance, const itc::Explana
   }
   out += feasible ? "<h2>Feasible: every exam placed, no hard constraint broken</h2>\n"
                   : "<h2>Infeasible: " + why + "</h2>\n";
-  out += "<div class=\"numbers\"><div class=\"big\"><b id=\"distance\"" +
+  out += R"(<div class="numbers"><div class="big"><b id="distance")" +
          std::string(feasible ? ">" : " class=\"count\">") + str(cost.distance()) +
          "</b>distance to feasibility</div>" + counts + "</div>\n";
   out += "<p>Students in conflict: <b id=\"conflict-students\">" + str(cost.conflictStudents) +

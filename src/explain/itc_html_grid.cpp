@@ -182,7 +182,7 @@ std::string gridSection(const itc::Timetable& timetable, const itc::Explanation&
          "class=\"key soft\"></span><span class=\"flag soft\">mixed</span> mixed "
          "durations</span><span><span class=\"key clash\"></span>an exam in a conflict, a "
          "broken constraint or longer than its period</span></div>\n";
-  out += "<div class=\"grid-wrap\"><table class=\"grid\" id=\"grid\"><thead><tr><th>period</th>";
+  out += R"(<div class="grid-wrap"><table class="grid" id="grid"><thead><tr><th>period</th>)";
   for (const itc::Room r : rooms) {
     out += "<th scope=\"col\">room " + str(r) + "<small>" + str(instance.capacity(r)) +
            " seats, penalty " + str(instance.roomPenalty(r)) + "</small></th>";

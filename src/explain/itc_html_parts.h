@@ -20,8 +20,9 @@ inline constexpr std::size_t kShown = 20;
 std::string termLabel(std::string_view name);
 // Exam numbers separated by spaces, the first `most` of them and a count of the rest.
 std::string examList(const std::vector<itc::Exam>& exams, std::size_t most = 12);
-// A muted line "... and N more WHAT" when total > shown, else "".
-std::string moreLine(std::size_t total, std::size_t shown, std::string_view what);
+// A muted line "... and N more WHAT" and the note when total > shown, else "".
+std::string moreLine(std::size_t total, std::size_t shown, std::string_view what,
+                     std::string_view note = {});
 std::string periodText(itc::Period period);  // "-" when unplaced
 
 std::string feasibilitySection(const itc::Instance& instance, const itc::Explanation& explanation);

@@ -37,7 +37,7 @@ std::string page(const itc::Timetable& timetable, const std::string& instancePat
 
 itc::Timetable timetableOf(const char* solution, const char* instance = kInstance) {
   const itc::Instance loaded = itc::Instance::fromText(instance);
-  return itc::Timetable(loaded, itc::parseSolution(loaded, solution));
+  return {loaded, itc::parseSolution(loaded, solution)};
 }
 
 bool has(const std::string& text, const std::string& part) {
@@ -76,9 +76,12 @@ TEST(ItcHtmlPage, ShowsEveryCountOfTheCostAndMarksTheGrid) {
           << term.name;
     }
     if (term.soft) {
-      std::string label = term.name;  // as the chart's bars name it
-      for (char& c : label) c = c == '_' ? ' ' : c;
-      EXPECT_TRUE(has(html, "<title>" + label + ": " + value + " from")) << term.name;
+      // The bar's tooltip, the name as the chart shows it.
+      std::string tooltip = std::string("<title>") + term.name;
+      for (char& c : tooltip) c = c == '_' ? ' ' : c;
+      tooltip += ": ";
+      tooltip += value;
+      EXPECT_TRUE(has(html, tooltip + " from")) << term.name;
     }
   }
   EXPECT_TRUE(has(html, "<b id=\"conflict-students\">1</b>"));
