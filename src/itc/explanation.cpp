@@ -4,6 +4,8 @@
 #include "itc/explanation.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <tuple>
 
 #include "itc/timetable_state.h"
@@ -23,35 +25,65 @@ const char* keyword(ConstraintKind kind) {
   return "";
 }
 
-// The position of each term in costTerms(), for ordering the findings.
-std::size_t termIndex(const char* term) {
+// The findings of each term, in the order of costTerms().
+using Findings = std::vector<std::vector<Finding>>;
+
+// The positions in costTerms() of the given fields.
+template <std::size_t N>
+std::array<std::size_t, N> termsOf(const std::array<std::int64_t Cost::*, N>& fields) noexcept {
+  std::array<std::size_t, N> positions{};
   const std::span<const CostTerm> terms = costTerms();
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    if (std::string_view(terms[i].name) == term) return i;
+  for (std::size_t i = 0; i < N; ++i) {
+    positions[i] = static_cast<std::size_t>(
+        std::find_if(terms.begin(), terms.end(),
+                     [&](const CostTerm& term) { return term.field == fields[i]; }) -
+        terms.begin());
   }
-  return terms.size();
+  return positions;
 }
 
-// One finding per nonzero component of a piece's cost (a piece being an exam,
-// a pair or a slot), filled in by make.
-template <typename Make>
-void addFindings(std::vector<Finding>& findings, const Cost& piece,
-                 std::initializer_list<std::int64_t Cost::*> fields, Make make) {
-  for (const CostTerm& term : costTerms()) {
-    if (std::find(fields.begin(), fields.end(), term.field) == fields.end()) continue;
+const std::array<std::size_t, 5> kExamTerms =
+    termsOf<5>({&Cost::unplaced, &Cost::periodUtilisation, &Cost::frontLoad, &Cost::roomPenalty,
+                &Cost::periodPenalty});
+const std::array<std::size_t, 4> kPairTerms =
+    termsOf<4>({&Cost::conflicts, &Cost::twoInARow, &Cost::twoInADay, &Cost::periodSpread});
+const std::array<std::size_t, 2> kSlotTerms =
+    termsOf<2>({&Cost::roomOccupancy, &Cost::mixedDurations});
+const std::size_t kPeriodRelated = termsOf<1>({&Cost::periodRelated})[0];
+const std::size_t kRoomRelated = termsOf<1>({&Cost::roomRelated})[0];
+
+// One finding per nonzero term of a piece's cost (a piece being an exam, a
+// pair or a slot), filled in by make.
+template <std::size_t N, typename Make>
+void addFindings(Findings& findings, const Cost& piece, const std::array<std::size_t, N>& terms,
+                 Make make) {
+  for (const std::size_t i : terms) {
+    const CostTerm& term = costTerms()[i];
     const std::int64_t amount = piece.*term.field;
     if (amount == 0) continue;
     Finding finding = make();
     finding.term = term.name;
     finding.amount = amount;
-    findings.push_back(std::move(finding));
+    findings[i].push_back(std::move(finding));
   }
 }
 
 struct Builder {
+  Builder(const Instance& instance, const CostState& state)
+      : instance(instance),
+        state(state),
+        findings(costTerms().size()),
+        pairSoft(static_cast<std::size_t>(instance.examCount()), 0),
+        exclusiveLines(static_cast<std::size_t>(instance.examCount()), 0) {
+    out.exams.resize(static_cast<std::size_t>(instance.examCount()));
+    for (Exam e = 0; e < instance.examCount(); ++e) examShare(e).exam = e;
+    for (const Exam e : instance.roomExclusive()) ++exclusiveLines[static_cast<std::size_t>(e)];
+  }
+
   const Instance& instance;
   const CostState& state;
   Explanation out;
+  Findings findings;
   std::vector<std::int64_t> pairSoft;        // per exam: the pair terms it is in
   std::vector<std::int32_t> exclusiveLines;  // per exam: its ROOM_EXCLUSIVE lines
 
@@ -64,17 +96,14 @@ struct Builder {
       state.addExamTerms(piece, 1, e, at);
       examShare(e).distance += piece.distance();
       examShare(e).soft += piece.soft();
-      addFindings(out.findings, piece,
-                  {&Cost::unplaced, &Cost::periodUtilisation, &Cost::frontLoad, &Cost::roomPenalty,
-                   &Cost::periodPenalty},
-                  [&] {
-                    Finding f;
-                    f.exams = {e};
-                    f.period = at.period;
-                    f.room = at.room;
-                    f.students = instance.size(e);
-                    return f;
-                  });
+      addFindings(findings, piece, kExamTerms, [&] {
+        Finding f;
+        f.exams = {e};
+        f.period = at.period;
+        f.room = at.room;
+        f.students = instance.size(e);
+        return f;
+      });
     }
   }
 
@@ -96,17 +125,15 @@ struct Builder {
         pairSoft[static_cast<std::size_t>(b)] += piece.soft();
         // The earlier exam first, so that period <= otherPeriod.
         const bool swapped = other.period < at.period;
-        addFindings(out.findings, piece,
-                    {&Cost::conflicts, &Cost::twoInARow, &Cost::twoInADay, &Cost::periodSpread},
-                    [&] {
-                      Finding f;
-                      f.exams = swapped ? std::vector<Exam>{b, a} : std::vector<Exam>{a, b};
-                      f.period = swapped ? other.period : at.period;
-                      f.room = swapped ? other.room : at.room;
-                      f.otherPeriod = swapped ? at.period : other.period;
-                      f.students = shared[i];
-                      return f;
-                    });
+        addFindings(findings, piece, kPairTerms, [&] {
+          Finding f;
+          f.exams = swapped ? std::vector<Exam>{b, a} : std::vector<Exam>{a, b};
+          f.period = swapped ? other.period : at.period;
+          f.room = swapped ? other.room : at.room;
+          f.otherPeriod = swapped ? at.period : other.period;
+          f.students = shared[i];
+          return f;
+        });
       }
     }
   }
@@ -117,7 +144,7 @@ struct Builder {
       const Placement second = state.placement(line.second);
       if (!CostState::violated(line, first.period, second.period)) continue;
       Finding f;
-      f.term = "period_related";
+      f.term = costTerms()[kPeriodRelated].name;
       f.amount = 1;
       f.exams = {line.first, line.second};
       f.period = first.period;
@@ -125,7 +152,7 @@ struct Builder {
       f.otherPeriod = second.period;
       f.line = line.line;
       f.constraint = keyword(line.kind);
-      out.findings.push_back(std::move(f));
+      findings[kPeriodRelated].push_back(std::move(f));
       ++examShare(line.first).distance;
       if (line.second != line.first) ++examShare(line.second).distance;
     }
@@ -167,7 +194,7 @@ struct Builder {
     state.addSlotTerms(piece, 1, at.room, summary);
     out.slots.push_back({at.period, at.room, summary.exams, summary.load,
                          piece.roomOccupancy + piece.roomRelated, piece.soft()});
-    addFindings(out.findings, piece, {&Cost::roomOccupancy, &Cost::mixedDurations}, [&] {
+    addFindings(findings, piece, kSlotTerms, [&] {
       Finding f;
       f.exams = here;
       f.period = at.period;
@@ -184,7 +211,7 @@ struct Builder {
     for (const Exam e : here) {
       for (std::int32_t k = 0; k < exclusiveLines[static_cast<std::size_t>(e)]; ++k) {
         Finding f;
-        f.term = "room_related";
+        f.term = costTerms()[kRoomRelated].name;
         f.amount = 1;
         f.exams = {e};
         for (const Exam other : here) {
@@ -194,7 +221,7 @@ struct Builder {
         f.room = at.room;
         f.students = summary.load;
         f.constraint = "ROOM_EXCLUSIVE";
-        out.findings.push_back(std::move(f));
+        findings[kRoomRelated].push_back(std::move(f));
         ++examShare(e).distance;
       }
     }
@@ -202,13 +229,14 @@ struct Builder {
 
   void order() {
     for (std::size_t e = 0; e < out.exams.size(); ++e) out.exams[e].soft += pairSoft[e] / 2;
-    std::stable_sort(out.findings.begin(), out.findings.end(),
-                     [](const Finding& a, const Finding& b) {
-                       const std::size_t ta = termIndex(a.term);
-                       const std::size_t tb = termIndex(b.term);
-                       return std::tie(ta, b.amount, b.students, a.exams, a.line) <
-                              std::tie(tb, a.amount, a.students, b.exams, b.line);
-                     });
+    for (std::vector<Finding>& term : findings) {
+      std::sort(term.begin(), term.end(), [](const Finding& a, const Finding& b) {
+        return std::tie(b.amount, b.students, a.exams, a.line) <
+               std::tie(a.amount, a.students, b.exams, b.line);
+      });
+      out.findings.insert(out.findings.end(), std::make_move_iterator(term.begin()),
+                          std::make_move_iterator(term.end()));
+    }
     std::sort(out.exams.begin(), out.exams.end(), [](const ExamShare& a, const ExamShare& b) {
       return std::tie(b.distance, b.soft, a.exam) < std::tie(a.distance, a.soft, b.exam);
     });
@@ -225,14 +253,8 @@ Explanation explain(const Timetable& timetable) {
   const Instance& instance = timetable.instance();
   const std::span<const Placement> placements = timetable.placements();
   const CostState state(instance, std::vector<Placement>(placements.begin(), placements.end()));
-  Builder builder{instance, state, {}, {}, {}};
+  Builder builder(instance, state);
   builder.out.cost = timetable.cost();
-  builder.out.exams.resize(static_cast<std::size_t>(instance.examCount()));
-  for (Exam e = 0; e < instance.examCount(); ++e) builder.examShare(e).exam = e;
-  builder.pairSoft.assign(static_cast<std::size_t>(instance.examCount()), 0);
-  builder.exclusiveLines.assign(static_cast<std::size_t>(instance.examCount()), 0);
-  for (const Exam e : instance.roomExclusive())
-    ++builder.exclusiveLines[static_cast<std::size_t>(e)];
   builder.exams();
   builder.pairs();
   builder.constraintLines();
