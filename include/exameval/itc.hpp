@@ -108,6 +108,8 @@ struct CostTerm {
 std::span<const CostTerm> costTerms() noexcept;
 
 enum class ConstraintKind : std::uint8_t { Coincidence, Exclusion, After };
+// The file's keyword: "EXAM_COINCIDENCE", "EXCLUSION" or "AFTER".
+const char* keyword(ConstraintKind kind) noexcept;
 
 // One line of [PeriodHardConstraints]: first and second in one period
 // (Coincidence), in different periods (Exclusion), or first strictly after
@@ -167,6 +169,8 @@ class Instance {
   std::span<const PeriodConstraint> periodConstraints() const noexcept;
   // The exams of the [RoomHardConstraints] lines, in file order (repeats kept).
   std::span<const Exam> roomExclusive() const noexcept;
+  // The instance file's line of each of them.
+  std::span<const std::int64_t> roomExclusiveLines() const noexcept;
   const Weights& weights() const noexcept;
 
   struct Data;  // the internals: not part of the API

@@ -77,7 +77,7 @@ std::string detail(const itc::Instance& instance, const itc::Finding& f) {
     return line;
   }
   if (term == "room_related" && !f.exams.empty()) {
-    return str(f.exams[0]) + " is ROOM_EXCLUSIVE";
+    return "line " + str(f.line) + ": " + str(f.exams[0]) + " ROOM_EXCLUSIVE";
   }
   return "";
 }

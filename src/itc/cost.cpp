@@ -29,6 +29,18 @@ std::span<const CostTerm> costTerms() noexcept {
   return kTerms;
 }
 
+const char* keyword(ConstraintKind kind) noexcept {
+  switch (kind) {
+    case ConstraintKind::Coincidence:
+      return "EXAM_COINCIDENCE";
+    case ConstraintKind::Exclusion:
+      return "EXCLUSION";
+    case ConstraintKind::After:
+      return "AFTER";
+  }
+  return "";
+}
+
 Cost& Cost::operator+=(const Cost& other) {
   for (const CostTerm& term : kTerms) this->*term.field += other.*term.field;
   return *this;

@@ -13,18 +13,6 @@
 namespace exameval::itc {
 namespace {
 
-const char* keyword(ConstraintKind kind) {
-  switch (kind) {
-    case ConstraintKind::Coincidence:
-      return "EXAM_COINCIDENCE";
-    case ConstraintKind::Exclusion:
-      return "EXCLUSION";
-    case ConstraintKind::After:
-      return "AFTER";
-  }
-  return "";
-}
-
 // The findings of each term, in the order of costTerms().
 using Findings = std::vector<std::vector<Finding>>;
 
@@ -74,18 +62,22 @@ struct Builder {
         state(state),
         findings(costTerms().size()),
         pairSoft(static_cast<std::size_t>(instance.examCount()), 0),
-        exclusiveLines(static_cast<std::size_t>(instance.examCount()), 0) {
+        exclusiveLines(static_cast<std::size_t>(instance.examCount())) {
     out.exams.resize(static_cast<std::size_t>(instance.examCount()));
     for (Exam e = 0; e < instance.examCount(); ++e) examShare(e).exam = e;
-    for (const Exam e : instance.roomExclusive()) ++exclusiveLines[static_cast<std::size_t>(e)];
+    const auto exams = instance.roomExclusive();
+    const auto lines = instance.roomExclusiveLines();
+    for (std::size_t i = 0; i < exams.size(); ++i) {
+      exclusiveLines[static_cast<std::size_t>(exams[i])].push_back(lines[i]);
+    }
   }
 
   const Instance& instance;
   const CostState& state;
   Explanation out;
   Findings findings;
-  std::vector<std::int64_t> pairSoft;        // per exam: the pair terms it is in
-  std::vector<std::int32_t> exclusiveLines;  // per exam: its ROOM_EXCLUSIVE lines
+  std::vector<std::int64_t> pairSoft;                     // per exam: the pair terms it is in
+  std::vector<std::vector<std::int64_t>> exclusiveLines;  // per exam: its ROOM_EXCLUSIVE lines
 
   ExamShare& examShare(Exam exam) { return out.exams[static_cast<std::size_t>(exam)]; }
 
@@ -209,7 +201,7 @@ struct Builder {
     // One finding per ROOM_EXCLUSIVE line of the slot's exams: the line's exam
     // first, then the others it shares the room with.
     for (const Exam e : here) {
-      for (std::int32_t k = 0; k < exclusiveLines[static_cast<std::size_t>(e)]; ++k) {
+      for (const std::int64_t line : exclusiveLines[static_cast<std::size_t>(e)]) {
         Finding f;
         f.term = costTerms()[kRoomRelated].name;
         f.amount = 1;
@@ -221,6 +213,7 @@ struct Builder {
         f.room = at.room;
         f.students = summary.load;
         f.constraint = "ROOM_EXCLUSIVE";
+        f.line = line;
         findings[kRoomRelated].push_back(std::move(f));
         ++examShare(e).distance;
       }

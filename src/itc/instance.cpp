@@ -220,6 +220,7 @@ std::shared_ptr<const Instance::Data> build(RawInstance raw, const std::string& 
   data->roomPenalty = std::move(raw.roomPenalty);
   data->constraints = std::move(raw.constraints);
   data->roomExclusive = std::move(raw.roomExclusive);
+  data->roomExclusiveLines = std::move(raw.roomExclusiveLines);
   data->weights = raw.weights;
   normaliseStudents(raw, *data);
   buildNeighbours(*data);
@@ -319,6 +320,9 @@ std::span<const PeriodConstraint> Instance::periodConstraints() const noexcept {
 }
 std::span<const Exam> Instance::roomExclusive() const noexcept {
   return data_->roomExclusive;
+}
+std::span<const std::int64_t> Instance::roomExclusiveLines() const noexcept {
+  return data_->roomExclusiveLines;
 }
 const Weights& Instance::weights() const noexcept {
   return data_->weights;

@@ -43,6 +43,7 @@ struct Instance::Data {
 
   std::vector<PeriodConstraint> constraints;
   std::vector<Exam> roomExclusive;
+  std::vector<std::int64_t> roomExclusiveLines;
   Weights weights;
 };
 
@@ -59,6 +60,7 @@ struct RawInstance {
   std::vector<std::int64_t> roomPenalty;
   std::vector<PeriodConstraint> constraints;
   std::vector<Exam> roomExclusive;
+  std::vector<std::int64_t> roomExclusiveLines;
   Weights weights;
 };
 

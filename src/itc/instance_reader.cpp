@@ -41,7 +41,8 @@ class SectionReader {
   std::string_view required(std::string_view expected) {
     std::string_view line;
     if (!lines_.next(line))
-      lines_.failAt(lines_.endLine(), "expected " + std::string(expected) + ", found the end of the file");
+      lines_.failAt(lines_.endLine(),
+                    "expected " + std::string(expected) + ", found the end of the file");
     return line;
   }
 
@@ -84,7 +85,8 @@ class SectionReader {
     std::int64_t value = 0;
     if (field >= fields_.size()) lines_.fail(std::string(what), "");
     if (!parseCount(fields_[field], limit, value)) {
-      lines_.fail(std::string(what) + " (an integer from 0 to " + std::to_string(limit) + ")", fields_[field]);
+      lines_.fail(std::string(what) + " (an integer from 0 to " + std::to_string(limit) + ")",
+                  fields_[field]);
     }
     return value;
   }
@@ -193,6 +195,7 @@ class SectionReader {
       fieldCount(2, "EXAM, ROOM_EXCLUSIVE", line);
       if (fields_[1] != "ROOM_EXCLUSIVE") lines_.fail("ROOM_EXCLUSIVE", fields_[1]);
       raw_.roomExclusive.push_back(examNumber(0, exams));
+      raw_.roomExclusiveLines.push_back(lines_.line());
     }
   }
 

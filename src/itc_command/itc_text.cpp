@@ -82,7 +82,8 @@ class ViolationWriter {
     if (term == "period_related") return constraintLine(f);
     if (term == "room_related") {
       const std::vector<Exam> others(f.exams.begin() + 1, f.exams.end());
-      return "exam " + std::to_string(f.exams[0]) + " (ROOM_EXCLUSIVE) shares room " +
+      return "line " + std::to_string(f.line) + " \"" + std::to_string(f.exams[0]) +
+             ", ROOM_EXCLUSIVE\": exam " + std::to_string(f.exams[0]) + " shares room " +
              std::to_string(f.room) + " in " + periodText(instance_, f.period) + " with " +
              examList(others);
     }

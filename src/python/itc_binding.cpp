@@ -18,18 +18,6 @@ namespace {
 
 using itc::Instance;
 
-const char* keyword(itc::ConstraintKind kind) {
-  switch (kind) {
-    case itc::ConstraintKind::Coincidence:
-      return "EXAM_COINCIDENCE";
-    case itc::ConstraintKind::Exclusion:
-      return "EXCLUSION";
-    case itc::ConstraintKind::After:
-      return "AFTER";
-  }
-  return "";
-}
-
 py::dict costDict(const itc::Cost& cost) {
   py::dict out;
   py::dict hard;
@@ -119,7 +107,7 @@ opened and InputError (status 2, 'FILE:LINE: expected ...') when malformed.)")
           [](const Instance& instance) {
             py::list out;
             for (const itc::PeriodConstraint& c : instance.periodConstraints()) {
-              out.append(py::make_tuple(c.first, keyword(c.kind), c.second, c.line));
+              out.append(py::make_tuple(c.first, itc::keyword(c.kind), c.second, c.line));
             }
             return out;
           },

@@ -212,7 +212,7 @@ TEST(ItcCommand, ListsTheViolationsByKindCostliestFirst) {
                 p0 +
                 "\n"
                 "  room related: 1 line\n"
-                "    exam 3 (ROOM_EXCLUSIVE) shares room 1 in " +
+                "    line 24 \"3, ROOM_EXCLUSIVE\": exam 3 shares room 1 in " +
                 p1 +
                 " with exam 2\n"
                 "soft costs: total 168\n"
