@@ -11,8 +11,12 @@
 namespace exameval::itc {
 namespace {
 
-void require(bool holds, const char* what) {
-  if (!holds) throw std::out_of_range(std::string("exameval::itc::Instance: ") + what);
+void require(std::int32_t value, std::int32_t count, const char* what) {
+  if (value < 0 || value >= count) {
+    throw std::out_of_range(
+        std::string("exameval::itc::Instance: ") + what + " " + std::to_string(value) + " is not " +
+        (count == 0 ? "(there are none)" : "among 0 to " + std::to_string(count - 1)));
+  }
 }
 
 // Each exam's students ascending and distinct (a student listed twice on one
@@ -253,22 +257,22 @@ std::int64_t Instance::studentCount() const noexcept {
 }
 
 std::int32_t Instance::duration(Exam exam) const {
-  require(exam >= 0 && exam < data_->exams, "exam out of range");
+  require(exam, data_->exams, "exam");
   return data_->duration[static_cast<std::size_t>(exam)];
 }
 std::int32_t Instance::size(Exam exam) const {
-  require(exam >= 0 && exam < data_->exams, "exam out of range");
+  require(exam, data_->exams, "exam");
   return data_->size[static_cast<std::size_t>(exam)];
 }
 std::span<const std::int64_t> Instance::students(Exam exam) const {
-  require(exam >= 0 && exam < data_->exams, "exam out of range");
+  require(exam, data_->exams, "exam");
   const auto e = static_cast<std::size_t>(exam);
   return std::span(data_->studentList)
       .subspan(static_cast<std::size_t>(data_->studentOffsets[e]),
                static_cast<std::size_t>(data_->studentOffsets[e + 1] - data_->studentOffsets[e]));
 }
 std::span<const Exam> Instance::neighbours(Exam exam) const {
-  require(exam >= 0 && exam < data_->exams, "exam out of range");
+  require(exam, data_->exams, "exam");
   const auto e = static_cast<std::size_t>(exam);
   return std::span(data_->neighbourList)
       .subspan(
@@ -276,7 +280,7 @@ std::span<const Exam> Instance::neighbours(Exam exam) const {
           static_cast<std::size_t>(data_->neighbourOffsets[e + 1] - data_->neighbourOffsets[e]));
 }
 std::span<const std::int32_t> Instance::shared(Exam exam) const {
-  require(exam >= 0 && exam < data_->exams, "exam out of range");
+  require(exam, data_->exams, "exam");
   const auto e = static_cast<std::size_t>(exam);
   return std::span(data_->sharedList)
       .subspan(
@@ -284,35 +288,35 @@ std::span<const std::int32_t> Instance::shared(Exam exam) const {
           static_cast<std::size_t>(data_->neighbourOffsets[e + 1] - data_->neighbourOffsets[e]));
 }
 bool Instance::frontLoaded(Exam exam) const {
-  require(exam >= 0 && exam < data_->exams, "exam out of range");
+  require(exam, data_->exams, "exam");
   return data_->frontLoaded[static_cast<std::size_t>(exam)] != 0;
 }
 std::int32_t Instance::day(Period period) const {
-  require(period >= 0 && period < data_->periods, "period out of range");
+  require(period, data_->periods, "period");
   return data_->day[static_cast<std::size_t>(period)];
 }
 const std::string& Instance::date(Period period) const {
-  require(period >= 0 && period < data_->periods, "period out of range");
+  require(period, data_->periods, "period");
   return data_->date[static_cast<std::size_t>(period)];
 }
 const std::string& Instance::time(Period period) const {
-  require(period >= 0 && period < data_->periods, "period out of range");
+  require(period, data_->periods, "period");
   return data_->time[static_cast<std::size_t>(period)];
 }
 std::int32_t Instance::periodDuration(Period period) const {
-  require(period >= 0 && period < data_->periods, "period out of range");
+  require(period, data_->periods, "period");
   return data_->periodDuration[static_cast<std::size_t>(period)];
 }
 std::int64_t Instance::periodPenalty(Period period) const {
-  require(period >= 0 && period < data_->periods, "period out of range");
+  require(period, data_->periods, "period");
   return data_->periodPenalty[static_cast<std::size_t>(period)];
 }
 std::int64_t Instance::capacity(Room room) const {
-  require(room >= 0 && room < data_->rooms, "room out of range");
+  require(room, data_->rooms, "room");
   return data_->capacity[static_cast<std::size_t>(room)];
 }
 std::int64_t Instance::roomPenalty(Room room) const {
-  require(room >= 0 && room < data_->rooms, "room out of range");
+  require(room, data_->rooms, "room");
   return data_->roomPenalty[static_cast<std::size_t>(room)];
 }
 std::span<const PeriodConstraint> Instance::periodConstraints() const noexcept {

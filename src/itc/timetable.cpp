@@ -13,15 +13,27 @@ namespace {
 
 const char* const kWhere = "exameval::itc::Timetable: ";
 
+std::string among(std::int32_t count) {
+  return count == 0 ? "(there are none)" : "among 0 to " + std::to_string(count - 1);
+}
+
 void requireExam(const Instance::Data& d, Exam exam) {
-  if (exam < 0 || exam >= d.exams)
-    throw std::out_of_range(std::string(kWhere) + "exam out of range");
+  if (exam < 0 || exam >= d.exams) {
+    throw std::out_of_range(std::string(kWhere) + "exam " + std::to_string(exam) + " is not " +
+                            among(d.exams));
+  }
 }
 
 void requirePlacement(const Instance::Data& d, Placement at) {
-  const bool unplaced = at.period == kUnplaced && at.room == kUnplaced;
-  const bool inside = at.period >= 0 && at.period < d.periods && at.room >= 0 && at.room < d.rooms;
-  if (!unplaced && !inside) throw std::out_of_range(std::string(kWhere) + "placement out of range");
+  if (at.period == kUnplaced && at.room == kUnplaced) return;
+  if (at.period < 0 || at.period >= d.periods) {
+    throw std::out_of_range(std::string(kWhere) + "period " + std::to_string(at.period) +
+                            " is not " + among(d.periods) + " (both -1 unplace an exam)");
+  }
+  if (at.room < 0 || at.room >= d.rooms) {
+    throw std::out_of_range(std::string(kWhere) + "room " + std::to_string(at.room) + " is not " +
+                            among(d.rooms) + " (both -1 unplace an exam)");
+  }
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ CostState::CostState(const Instance& instance, std::vector<Placement> placements
       slots_(*data_) {
   const Instance::Data& d = *data_;
   if (placements_.size() > static_cast<std::size_t>(d.exams)) {
-    throw std::out_of_range("exameval::itc::Timetable: more placements than exams");
+    throw std::out_of_range("exameval::itc::Timetable: " + std::to_string(placements_.size()) +
+                            " placements for " + std::to_string(d.exams) + " exams");
   }
   placements_.resize(static_cast<std::size_t>(d.exams));
   for (Exam e = 0; e < d.exams; ++e) {
@@ -70,8 +71,13 @@ CostState::CostState(const Instance& instance, std::vector<Placement> placements
     const bool unplaced = at.period == kUnplaced && at.room == kUnplaced;
     const bool inside =
         at.period >= 0 && at.period < d.periods && at.room >= 0 && at.room < d.rooms;
-    if (!unplaced && !inside)
-      throw std::out_of_range("exameval::itc::Timetable: placement out of range");
+    if (!unplaced && !inside) {
+      throw std::out_of_range("exameval::itc::Timetable: exam " + std::to_string(e) +
+                              " is placed at period " + std::to_string(at.period) + ", room " +
+                              std::to_string(at.room) + ", outside the instance's " +
+                              std::to_string(d.periods) + " periods and " +
+                              std::to_string(d.rooms) + " rooms");
+    }
     if (inside) place(e, at, 1);
   }
   cost_ = fullCost();
