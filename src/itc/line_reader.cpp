@@ -72,9 +72,19 @@ bool parseCount(std::string_view field, std::int64_t limit, std::int64_t& value)
 
 std::string quoted(std::string_view text) {
   constexpr std::size_t kShown = 40;
-  std::string shown(text.substr(0, kShown));
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  // Printable ASCII as it stands, every other byte as \xNN, so that a message
+  // is plain text whatever the file holds.
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : text.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    }
   }
   if (text.size() > kShown) shown += "...";
   return "'" + shown + "'";

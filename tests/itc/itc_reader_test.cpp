@@ -105,7 +105,10 @@ TEST(InstanceReader, MalformedTextsNameTheLineAndWhatWasExpected) {
        "i:8: expected 2 fields 'CAPACITY, PENALTY', found '10, 0, " + std::string(33, 'x') +
            "...'"},
       {replaced(2, "60, 1\v2\n"),
-       "i:2: expected a student number (an integer from 0 to 2147483647), found '1?2'"},
+       "i:2: expected a student number (an integer from 0 to 2147483647), found '1\\x0b2'"},
+      {replaced(2, "60, 1\xc3\xa9" "2\n"),
+       "i:2: expected a student number (an integer from 0 to 2147483647), found "
+       "'1\\xc3\\xa92'"},
       {replaced(8, "10, -1\n"),
        "i:8: expected a room penalty (an integer from 0 to 1000000), found '-1'"},
       {replaced(7, "[Rooms:2]\n"),

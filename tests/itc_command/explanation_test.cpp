@@ -42,7 +42,7 @@ TEST(Explanation, NamesEveryViolationAndCostCostliestFirst) {
       {"period_utilisation", 1, {4}, 2, 0, kUnplaced, 1},
       {"period_related", 1, {0, 2}, 0, 0, 1, 0, 19, "AFTER"},
       {"period_related", 1, {1, 5}, 0, 0, 0, 0, 20, "EXCLUSION"},
-      {"room_related", 1, {3, 2}, 1, 1, kUnplaced, 7, 0, "ROOM_EXCLUSIVE"},
+      {"room_related", 1, {3, 2}, 1, 1, kUnplaced, 7, 24, "ROOM_EXCLUSIVE"},
       // The earlier exam first: 5 in period 0, 2 in period 1.
       {"two_in_a_row", 14, {5, 2}, 0, 1, 1, 2},
       {"two_in_a_row", 7, {0, 2}, 0, 0, 1, 1},
