@@ -49,7 +49,7 @@ TEST(Cli, BehavesAsDocumented) {
        0,
        kT1Result,
        ""},
-      {"version", kT1, {"--version"}, 0, "exameval 1.2.0\n", ""},
+      {"version", kT1, {"--version"}, 0, "exameval 1.3.0\n", ""},
       // Open failures: the first file that cannot be opened decides.
       {"no files at all", {}, {"t1"}, 10, "Error.  Cannot open file:  t1.RES", ""},
       {"period file missing",

@@ -517,7 +517,7 @@ TEST(ReportCli, OptionsHelpAndVersion) {
         "--best-known", "Exit status", "fewer hard violations first", "then the lower soft cost"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
-  EXPECT_EQ(runReport({"--version"}, dir.path()).out, "exameval-report 1.2.0\n");
+  EXPECT_EQ(runReport({"--version"}, dir.path()).out, "exameval-report 1.3.0\n");
 
   // --top limits the top lists and the listed exams, not the counts.
   const json top1 = json::parse(runReport({"a", "--json", "--top", "1"}, dir.path()).out);
