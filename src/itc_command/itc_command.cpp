@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_failures.h"
+#include "cli/option_parsing.h"
 #include "evaluator/errors.h"
 #include "evaluator/thread_count.h"
 #include "explain/itc_html.h"
@@ -162,18 +163,10 @@ int runItcCommand(std::span<const char* const> args, std::ostream& out, std::ost
   CLI::App app("exameval-itc evaluates timetables of the 2007 competition's exam track.", kProgram);
   Options options;
   defineOptions(app, options);
-  try {
-    app.parse(static_cast<int>(args.size()), args.data());
-    checkModes(app, options);
-  } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return finishOutput(kProgram, out, err, kStatusOk);
-  } catch (const CLI::CallForVersion& version) {
-    out << version.what() << '\n';
-    return finishOutput(kProgram, out, err, kStatusOk);
-  } catch (const std::exception& error) {
-    err << kProgram << ": " << error.what() << "\nRun with --help for more information.\n";
-    return kStatusMalformed;
+  if (const auto ended = parseOptions(app, args, kProgram, out, err, [&](const CLI::App& parsed) {
+        checkModes(parsed, options);
+      })) {
+    return *ended;
   }
 
   int status = kStatusOk;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command_failures.h"
+#include "cli/option_parsing.h"
 #include "evaluator/constants.h"
 #include "evaluator/errors.h"
 #include "evaluator/input_source.h"
@@ -259,18 +260,10 @@ int runReportCommand(std::span<const char* const> args, std::ostream& out, std::
       kProgram);
   Options options;
   defineOptions(app, options);
-  try {
-    app.parse(static_cast<int>(args.size()), args.data());
-    checkModes(app, options);
-  } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return finishOutput(kProgram, out, err, kStatusOk);
-  } catch (const CLI::CallForVersion& version) {
-    out << version.what() << '\n';
-    return finishOutput(kProgram, out, err, kStatusOk);
-  } catch (const std::exception& error) {
-    err << kProgram << ": " << error.what() << "\nRun with --help for more information.\n";
-    return kStatusMalformed;
+  if (const auto ended = parseOptions(app, args, kProgram, out, err, [&](const CLI::App& parsed) {
+        checkModes(parsed, options);
+      })) {
+    return *ended;
   }
 
   const int status = runReportingFailures(kProgram, out, err, [&] {
