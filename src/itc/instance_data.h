@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,5 +67,7 @@ struct RawInstance {
 
 // Reads the sections of an instance file; throws InputError naming name:line.
 RawInstance parseInstance(std::string_view text, const std::string& name);
+// The instance's data: the sections and the lists derived from them.
+std::shared_ptr<const Instance::Data> buildInstance(RawInstance raw, const std::string& name);
 
 }  // namespace exameval::itc
