@@ -230,6 +230,7 @@ class Timetable {
   std::string text() const;
 
   struct State;  // the internals: not part of the API
+  const State& state() const noexcept { return *state_; }
 
  private:
   std::unique_ptr<State> state_;

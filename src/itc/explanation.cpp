@@ -244,9 +244,7 @@ struct Builder {
 
 Explanation explain(const Timetable& timetable) {
   const Instance& instance = timetable.instance();
-  const std::span<const Placement> placements = timetable.placements();
-  const CostState state(instance, std::vector<Placement>(placements.begin(), placements.end()));
-  Builder builder(instance, state);
+  Builder builder(instance, timetable.state().cost);
   builder.out.cost = timetable.cost();
   builder.exams();
   builder.pairs();

@@ -5,10 +5,6 @@
 
 namespace exameval::itc {
 
-struct Timetable::State {
-  CostState cost;
-};
-
 namespace {
 
 const char* const kWhere = "exameval::itc::Timetable: ";

@@ -130,4 +130,8 @@ class CostState {
   Cost cost_;
 };
 
+struct Timetable::State {
+  CostState cost;
+};
+
 }  // namespace exameval::itc

@@ -1,13 +1,9 @@
 #include "itc_command/itc_ranking.h"
 
 #include <algorithm>
-#include <atomic>
 #include <compare>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
+#include "evaluator/parallel.h"
 #include "explain/text_table.h"
 #include "itc_command/itc_json.h"
 
@@ -36,33 +32,12 @@ RankedSolution costOne(const Instance& instance, const std::string& file) {
 std::vector<RankedSolution> costSolutions(const Instance& instance,
                                           const std::vector<std::string>& files, unsigned threads) {
   std::vector<RankedSolution> rows(files.size());
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failureMutex;
-  const auto work = [&] {
-    try {
-      for (std::size_t i = next++; i < files.size(); i = next++)
-        rows[i] = costOne(instance, files[i]);
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(failureMutex);
-      if (!failure) failure = std::current_exception();
-      next = files.size();
-    }
-  };
-  const std::size_t count =
-      std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(files.size(), 1));
-  {
-    std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < count; ++t) {
-      try {
-        pool.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // fewer threads than asked for: those running share the files
-      }
-    }
-    work();
-  }  // joins
-  if (failure) std::rethrow_exception(failure);
+  TaskCounter tasks(files.size());
+  Workers workers(static_cast<unsigned>(
+      std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(files.size(), 1))));
+  workers.run([&](unsigned) {
+    for (std::size_t i = 0; tasks.next(i);) rows[i] = costOne(instance, files[i]);
+  });
   return rows;
 }
 
