@@ -25,6 +25,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
@@ -171,6 +172,8 @@ class Timetable {
   // examCount() holds a period (exameval reads only examCount() pairs). Throws
   // Error (status 4) when the file cannot be written.
   void write(const std::string& path) const;
+  // The same pairs to a stream; throws Error (status 4) when the stream fails.
+  void write(std::ostream& out) const;
 
   // Puts exam into period. Requires 1 <= exam <= examCount().
   Cost moveDelta(Exam exam, Period period) const;

@@ -29,8 +29,12 @@
 // counts as unplaced.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -227,6 +231,8 @@ class Timetable {
   // before that unplaced, so that throws std::logic_error. Throws Error
   // (status 4) when the file cannot be written.
   void write(const std::string& path) const;
+  // The same text to a stream; throws Error (status 4) when the stream fails.
+  void write(std::ostream& out) const;
   std::string text() const;
 
   struct State;  // the internals: not part of the API
@@ -235,5 +241,82 @@ class Timetable {
  private:
   std::unique_ptr<State> state_;
 };
+
+
+// ---- The solver ----------------------------------------------------------
+//
+//   itc::SolveOptions options;
+//   options.seconds = 60;  // or options.steps = 5000000 for a repeatable run
+//   itc::SolveSummary summary;
+//   itc::Timetable best = itc::solve(instance, options, &summary);
+//   best.write("set4.sol");
+//
+// It builds a timetable with every hard constraint kept (exams taken in order
+// of difficulty, each placed where it costs least, and exams that block a
+// hard one ejected and placed again), then anneals over timetables that keep
+// them: exams moved to a period and room, to another room, swapped, and Kempe
+// chains of exams exchanged between two periods. Every move is priced exactly.
+
+// An exam the search never moves: at a given placement, or (at unplaced)
+// where options.start puts it.
+struct Pin {
+  Exam exam = 0;
+  Placement at;
+};
+
+// What the progress callback sees, about once a second.
+struct SolveProgress {
+  double seconds = 0;         // since solve() began
+  std::int64_t moves = 0;     // moves evaluated so far, over all threads
+  double movesPerSecond = 0;  // over all threads, since the previous call
+  Cost best;                  // the best timetable so far (distance, then soft cost)
+  double bestSeconds = 0;     // when it was found
+  bool searching = false;     // false while the first timetable is being built
+  bool last = false;          // the call after the search has ended
+};
+
+struct SolveOptions {
+  // The search ends when either limit runs out, when stop becomes true or when
+  // progress returns false; solve() then returns the best timetable.
+  double seconds = 60.0;              // wall-clock limit; <= 0 means none
+  std::optional<std::int64_t> steps;  // moves evaluated per thread
+  unsigned threads = 0;               // 0: the CPUs this process may run on
+  std::uint64_t seed = 1;
+  // A starting timetable, indexed by exam; exams it leaves unplaced are placed
+  // by the solver. Empty: from nothing.
+  std::vector<Placement> start;
+  // Exams the search never moves. Each names an exam once; a pin at unplaced
+  // needs a placement in start.
+  std::vector<Pin> fixed;
+  // Called on the thread that called solve(), about once a second and once
+  // after the search ends (with last set); returning false ends the search.
+  std::function<bool(const SolveProgress&)> progress;
+  // Polled by the search; may be set from a signal handler.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// How a search went.
+struct SolveSummary {
+  double seconds = 0;             // the whole call
+  std::int64_t moves = 0;         // moves evaluated, over all threads
+  std::int64_t accepted = 0;      // moves applied, over all threads
+  double bestSeconds = 0;         // when the returned timetable was found
+  double feasibleSeconds = -1;    // when a feasible timetable was first held; -1: never
+  unsigned threads = 0;           // threads used
+  bool stopped = false;           // ended by stop or by progress, before its limits
+  // Pinned exams that take part in a hard violation of the returned timetable
+  // (their pins could not all be kept feasibly), ascending.
+  std::vector<Exam> brokenPins;
+};
+
+// Searches for the timetable of least cost within the options' limits and
+// returns the best found, every exam placed (feasible whenever the search
+// found a feasible timetable; otherwise with the least distance found). The
+// same seed, steps and threads give the same timetable whenever the steps end
+// the search. Throws std::out_of_range for a start or pin outside the
+// instance, std::invalid_argument for an exam pinned twice or pinned at
+// unplaced without a start placement, std::bad_alloc when memory runs out.
+Timetable solve(const Instance& instance, const SolveOptions& options = {},
+                SolveSummary* summary = nullptr);
 
 }  // namespace exameval::itc

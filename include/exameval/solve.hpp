@@ -49,6 +49,13 @@ struct SolveProgress {
   bool last = false;          // the call after the search has ended
 };
 
+// An exam the search never moves: in a given period, or (at kUnplaced) where
+// options.start puts it.
+struct Pin {
+  Exam exam = 0;
+  Period period = kUnplaced;
+};
+
 struct SolveOptions {
   // The search ends when either limit runs out, or when stop becomes true, or
   // when progress returns false; then solve() returns the best timetable.
@@ -62,6 +69,9 @@ struct SolveOptions {
   // the solver. Periods of exams outside 1 to examCount() are dropped: the
   // timetable returned places exams 1 to examCount() only. Empty: from nothing.
   std::vector<Period> start;
+  // Exams 1 to examCount() that the search never moves. Each names an exam
+  // once; a pin at kUnplaced needs a period in start.
+  std::vector<Pin> fixed;
   // Called on the thread that called solve(), about once a second while the
   // search runs and once after it ends (with last set); returning false ends
   // the search, and the next call is then the last. While the first timetable is being made, best is empty and
@@ -75,6 +85,7 @@ struct SolveOptions {
 struct SolveSummary {
   double seconds = 0;      // the whole call
   std::int64_t moves = 0;  // moves evaluated, over all threads
+  std::int64_t accepted = 0;  // moves applied, over all threads
   double bestSeconds = 0;  // when the returned timetable was found
   unsigned threads = 0;    // threads used
   bool stopped = false;    // ended by stop or by progress, before its limits
@@ -84,6 +95,8 @@ struct SolveSummary {
   // needs as many periods as it has exams.
   std::int64_t clashingExams = 0;
   std::string clashReason;
+  // Pinned exams that clash in the returned timetable, ascending.
+  std::vector<Exam> brokenPins;
 };
 
 // Searches for the timetable of lowest penalty within the options' limits and
@@ -93,7 +106,12 @@ struct SolveSummary {
 // threads give the same timetable whenever the steps end the search; a time
 // limit alone may not. With periodCount() < 1 there is no period to use:
 // every exam is put in period 0, outside the timetable.
-// Throws std::bad_alloc when memory runs out; nothing else.
+// Pinned exams keep their periods; pinned exams that clash with each other
+// (or whose pins leave another exam no period) clash in the result and are
+// named in the summary. Throws std::out_of_range for a pin outside 1 to
+// examCount() or outside the periods, std::invalid_argument for an exam pinned
+// twice or pinned at kUnplaced without a period in start, std::bad_alloc when
+// memory runs out; nothing else.
 Timetable solve(const Instance& instance, const SolveOptions& options = {},
                 SolveSummary* summary = nullptr);
 
