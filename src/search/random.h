@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace exameval {
+namespace exameval::search {
 
 // xoshiro256**, seeded through splitmix64: fast, and the same numbers on
 // every platform, which the solver's repeatable runs rest on.
@@ -41,4 +41,8 @@ class Random {
   std::uint64_t state_[4] = {};
 };
 
+}  // namespace exameval::search
+
+namespace exameval {
+using search::Random;
 }  // namespace exameval
