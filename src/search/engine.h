@@ -43,6 +43,8 @@ struct Score {
 
 // How chains share what they find at each meeting.
 enum class Sharing : std::uint8_t {
+  // Each chain keeps to itself: the best of independent runs.
+  None,
   // The chain that stands worst takes the current timetable of the best.
   WorstTakesBest,
   // A chain takes the best chain's current timetable only when it stands
@@ -189,9 +191,15 @@ class Team {
   }
 
   // Anneals on one thread per chain (this one among them) until the limits
-  // or halt end it.
+  // or halt end it. With steps, the chains meet at fixed step counts, all at
+  // once, so that a run repeats exactly; by time alone, each meets the others'
+  // best when it arrives, and none waits for a slower one.
   void run(const Schedule& schedule, std::atomic<bool>& halt) {
-    const std::int64_t limit = options_.steps.value_or(std::numeric_limits<std::int64_t>::max());
+    if (!options_.steps) {
+      runByTime(schedule, halt);
+      return;
+    }
+    const std::int64_t limit = *options_.steps;
     bool finished = false;
     auto meet = [&]() noexcept {
       {
@@ -221,6 +229,41 @@ class Team {
     std::vector<std::jthread> helpers;
     for (std::size_t t = 1; t < chains_.size(); ++t) helpers.emplace_back([&, t] { work(*chains_[t]); });
     work(*chains_.front());
+  }
+
+  void runByTime(const Schedule& schedule, std::atomic<bool>& halt) {
+    auto work = [&](Chain<State>& chain) {
+      while (!halt.load(std::memory_order_relaxed)) {
+        chain.run(options_.epochSteps, schedule, halt, options_.deadline, options_.begin);
+        exchange(chain);
+      }
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < chains_.size(); ++t) helpers.emplace_back([&, t] { work(*chains_[t]); });
+    work(*chains_.front());
+  }
+
+  // One chain's meeting with the best so far and with the leading state: a
+  // chain that leads leaves a copy of its state; one that has fallen behind
+  // (as the sharing says) takes that copy.
+  void exchange(Chain<State>& chain) {
+    std::lock_guard lock(mutex_);
+    if (chain.best() < best_) {
+      best_ = chain.best();
+      bestSnapshot_ = chain.bestSnapshot();
+      bestSeconds_ = chain.bestSeconds();
+      ++bestVersion_;
+    }
+    if (best_.hard == 0 && feasibleSeconds_ < 0) feasibleSeconds_ = bestSeconds_;
+    if (options_.sharing == Sharing::None || chains_.size() < 2) return;
+    const Score here = chain.state().score();
+    if (!leading_ || here < leading_->score()) {
+      leading_.emplace(chain.state());
+      return;
+    }
+    const Score lead = leading_->score();
+    const double bound = static_cast<double>(lead.soft) * (1 + options_.margin);
+    if (here.hard > lead.hard || static_cast<double>(here.soft) > bound) chain.state() = *leading_;
   }
 
   // From any thread while the chains run.
@@ -257,7 +300,7 @@ class Team {
   }
 
   void share() {
-    if (chains_.size() < 2) return;
+    if (chains_.size() < 2 || options_.sharing == Sharing::None) return;
     std::size_t leader = 0;
     std::size_t last = 0;
     for (std::size_t t = 1; t < chains_.size(); ++t) {
@@ -285,6 +328,7 @@ class Team {
   double bestSeconds_ = 0;
   double feasibleSeconds_ = -1;
   std::uint64_t bestVersion_ = 0;
+  std::optional<State> leading_;  // by time: the best current state met so far
 };
 
 }  // namespace exameval::search
