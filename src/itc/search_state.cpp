@@ -107,6 +107,8 @@ SearchState::SearchState(const SearchData& data, std::span<const Placement> plac
       exclusive_(load_.size(), 0),
       distinct_(load_.size(), 0),
       classCount_(load_.size() * static_cast<std::size_t>(data.classes), 0),
+      periodExams_(static_cast<std::size_t>(data.periods)),
+      indexInPeriod_(static_cast<std::size_t>(data.exams), 0),
       mark_(static_cast<std::size_t>(data.exams), 0),
       roomMark_(static_cast<std::size_t>(data.rooms), 0),
       roomLoadShift_(static_cast<std::size_t>(data.rooms), 0),
@@ -169,6 +171,20 @@ void SearchState::moveRows(Exam e, Period from, Period to) {
 void SearchState::relocate(Exam e, Placement to) {
   const Placement from = placements_[static_cast<std::size_t>(e)];
   if (from == to) return;
+  if (from.period != to.period) {
+    if (from.placed()) {
+      auto& list = periodExams_[static_cast<std::size_t>(from.period)];
+      const std::int32_t at = indexInPeriod_[static_cast<std::size_t>(e)];
+      list[static_cast<std::size_t>(at)] = list.back();
+      indexInPeriod_[static_cast<std::size_t>(list.back())] = at;
+      list.pop_back();
+    }
+    if (to.placed()) {
+      auto& list = periodExams_[static_cast<std::size_t>(to.period)];
+      indexInPeriod_[static_cast<std::size_t>(e)] = static_cast<std::int32_t>(list.size());
+      list.push_back(e);
+    }
+  }
   if (from.placed()) addToSlot(e, from, -1);
   if (to.placed()) addToSlot(e, to, 1);
   if (from.period != to.period) moveRows(e, from.period, to.period);
@@ -359,22 +375,38 @@ bool SearchState::priceKempe(Exam e, Period to, Score& delta) {
     epoch_ = 1;
   }
   members_.clear();
+  // In a timetable without conflicts every neighbour of a member in the other
+  // period joins the chain, and no two members in one period are neighbours:
+  // each pair inside the chain swaps sides, and the students met from both of
+  // its ends during the walk price all of them at once.
+  std::int64_t crossShared = 0;
+  std::int64_t crossMet = 0;
   const auto add = [&](Exam x) {
     mark_[static_cast<std::size_t>(x)] = epoch_;
     members_.push_back(x);
     return sd.pinned[static_cast<std::size_t>(x)] == 0;
   };
   if (!add(e)) return false;
+  // The walk's arrays as plain pointers: the members' growth would otherwise
+  // make the compiler load them again for every neighbour.
+  const Exam* neighbours = d.neighbourList.data();
+  const std::int32_t* sharedCounts = d.sharedList.data();
+  const std::int64_t* offsets = d.neighbourOffsets.data();
+  const Placement* at = placements_.data();
+  const std::uint32_t* marks = mark_.data();
+  const std::uint32_t epoch = epoch_;
   for (std::size_t i = 0; i < members_.size(); ++i) {
     const Exam m = members_[i];
     const auto um = static_cast<std::size_t>(m);
-    const Period x = placements_[um].period;
+    const Period x = at[um].period;
     const Period y = x == home ? to : home;
-    for (std::int64_t k = d.neighbourOffsets[um]; k < d.neighbourOffsets[um + 1]; ++k) {
-      const Exam n = d.neighbourList[static_cast<std::size_t>(k)];
-      if (placements_[static_cast<std::size_t>(n)].period == y &&
-          mark_[static_cast<std::size_t>(n)] != epoch_ && !add(n))
-        return false;
+    const std::int64_t end = offsets[um + 1];
+    for (std::int64_t k = offsets[um]; k < end; ++k) {
+      const Exam n = neighbours[k];
+      if (at[n].period != y) continue;
+      crossShared += sharedCounts[k];
+      ++crossMet;
+      if (marks[n] != epoch && !add(n)) return false;
     }
     for (std::int64_t k = d.constraintOffsets[um]; k < d.constraintOffsets[um + 1]; ++k) {
       const PeriodConstraint& line =
@@ -387,6 +419,48 @@ bool SearchState::priceKempe(Exam e, Period to, Score& delta) {
       if (joins && !add(o)) return false;
     }
   }
+  return priceExchange(home, to, crossShared, crossMet, delta);
+}
+
+bool SearchState::pricePeriodSwap(Period home, Period to, Score& delta) {
+  if (home == to) return false;
+  const Instance::Data& d = *data_->d;
+  const SearchData& sd = *data_;
+  if (++epoch_ == 0) {
+    std::fill(mark_.begin(), mark_.end(), 0);
+    std::fill(roomMark_.begin(), roomMark_.end(), 0);
+    epoch_ = 1;
+  }
+  members_.clear();
+  for (const Period p : {home, to}) {
+    for (const Exam m : periodExams_[static_cast<std::size_t>(p)]) {
+      if (sd.pinned[static_cast<std::size_t>(m)] != 0) return false;
+      mark_[static_cast<std::size_t>(m)] = epoch_;
+      members_.push_back(m);
+    }
+  }
+  if (members_.empty()) return false;
+  std::int64_t crossShared = 0;
+  std::int64_t crossMet = 0;
+  if (score_.hard == 0) {
+    const Placement* at = placements_.data();
+    for (const Exam m : members_) {
+      const auto um = static_cast<std::size_t>(m);
+      const Period y = at[um].period == home ? to : home;
+      for (std::int64_t k = d.neighbourOffsets[um]; k < d.neighbourOffsets[um + 1]; ++k) {
+        if (at[d.neighbourList[static_cast<std::size_t>(k)]].period != y) continue;
+        crossShared += d.sharedList[static_cast<std::size_t>(k)];
+        ++crossMet;
+      }
+    }
+  }
+  return priceExchange(home, to, crossShared, crossMet, delta);
+}
+
+bool SearchState::priceExchange(Period home, Period to, std::int64_t crossShared,
+                                std::int64_t crossMet, Score& delta) {
+  const Instance::Data& d = *data_->d;
+  const SearchData& sd = *data_;
   const bool feasible = score_.hard == 0;
   const std::size_t classes = static_cast<std::size_t>(sd.classes);
   const auto other = [&](Period x) { return x == home ? to : home; };
@@ -397,7 +471,11 @@ bool SearchState::priceKempe(Exam e, Period to, Score& delta) {
     change.hard += conf_[row(m) + static_cast<std::size_t>(other(x))] -
                    conf_[row(m) + static_cast<std::size_t>(x)];
   }
-  for (const Exam m : members_) {
+  if (feasible) {
+    change.hard -= crossMet;
+    change.soft += crossShared * (sd.pairWeight(home, to) - sd.pairWeight(home, home));
+  }
+  for (const Exam m : feasible ? std::span<const Exam>() : std::span<const Exam>(members_)) {
     const auto um = static_cast<std::size_t>(m);
     const Period om = placements_[um].period;
     const Period nm = other(om);
@@ -515,9 +593,16 @@ bool SearchState::propose(search::Random& random, Move& move) {
   if (choice < sd.kempeShare) {
     if (sd.periods < 2) return false;
     move.kind = kKempe;
-    move.exam = e;
+    move.fromPeriod = from.period;
     move.toPeriod = otherPeriod(s);
     return priceKempe(e, move.toPeriod, move.delta);
+  }
+  if (choice >= 65536 - sd.periodSwapShare) {
+    if (sd.periods < 2) return false;
+    move.kind = kKempe;
+    move.fromPeriod = from.period;
+    move.toPeriod = otherPeriod(s);
+    return pricePeriodSwap(move.fromPeriod, move.toPeriod, move.delta);
   }
   if (choice < sd.kempeShare + sd.swapShare) {
     const Exam b = sd.movable[((s >> 32) * movableCount) >> 32];
@@ -535,7 +620,7 @@ bool SearchState::propose(search::Random& random, Move& move) {
     to.period = otherPeriod(s);
     if (sd.grouped(e)) {
       move.kind = kKempe;
-      move.exam = e;
+      move.fromPeriod = from.period;
       move.toPeriod = to.period;
       return priceKempe(e, to.period, move.delta);
     }
@@ -562,7 +647,7 @@ void SearchState::apply(const Move& move) {
       break;
     }
     case kKempe: {
-      const Period home = placement(move.exam).period;
+      const Period home = move.fromPeriod;
       for (const Exam m : members_) {
         const Placement at = placements_[static_cast<std::size_t>(m)];
         relocate(m, {at.period == home ? move.toPeriod : home, at.room});

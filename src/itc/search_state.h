@@ -45,6 +45,7 @@ struct SearchData {
   std::uint32_t kempeShare = 12000;
   std::uint32_t swapShare = 12000;
   std::uint32_t roomShare = 8000;
+  std::uint32_t periodSwapShare = 600;
 
   // The soft weight of a pair of exams sharing one student in periods p and q
   // (p == q: the period spread's share of a conflict).
@@ -73,7 +74,8 @@ class SearchState {
     Exam exam = 0;
     Exam other = 0;  // kSwap
     Placement to;    // kMove
-    Period toPeriod = 0;  // kKempe
+    Period fromPeriod = 0;  // kKempe: the chain's members exchange these periods
+    Period toPeriod = 0;
   };
   using Snapshot = std::vector<Placement>;
 
@@ -99,6 +101,9 @@ class SearchState {
   // EXCLUSION partners in the other period, its coincidence partners in its
   // own, and so on), keeping its members' rooms.
   bool priceKempe(Exam e, Period to, Score& delta);
+  // Every exam of two periods exchanged, rooms kept: a Kempe chain whose
+  // members are all of both.
+  bool pricePeriodSwap(Period home, Period to, Score& delta);
   std::span<const Exam> chain() const noexcept { return members_; }
 
   // Moves one exam (either end may be unplaced) keeping the tables, not the
@@ -138,6 +143,9 @@ class SearchState {
   std::int64_t lineViolations(Exam e, Period p, Exam moved, Period movedAt) const noexcept;
   void addToSlot(Exam e, Placement at, std::int32_t sign);
   void moveRows(Exam e, Period from, Period to);
+  // Prices members_ (marked) exchanging home and to.
+  bool priceExchange(Period home, Period to, std::int64_t crossShared, std::int64_t crossMet,
+                     Score& delta);
 
   const SearchData* data_;
   std::vector<Placement> placements_;
@@ -149,6 +157,8 @@ class SearchState {
   std::vector<std::int32_t> distinct_;
   std::vector<std::int32_t> classCount_;
   Score score_;
+  std::vector<std::vector<Exam>> periodExams_;
+  std::vector<std::int32_t> indexInPeriod_;
   // Kempe scratch: marks by epoch, the members in the order found, per room
   // the net exams moved.
   std::vector<std::uint32_t> mark_;
