@@ -62,6 +62,7 @@ std::string describeBrokenPin(const Timetable& timetable, Exam exam) {
   std::sort(partners.begin(), partners.end());
   partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
   std::vector<std::string> names;
+  names.reserve(partners.size());
   for (const Exam other : partners) {
     names.push_back(other == exam ? "itself" : "exam " + std::to_string(other));
   }

@@ -88,7 +88,7 @@ int solveAndWrite(const SolveCommandOptions& options, std::ostream& out, std::os
   std::optional<itc::Timetable> best;
   {
     const StopSignals signals;
-    settings.stop = signals.flag();
+    settings.stop = StopSignals::flag();
     best.emplace(itc::solve(instance, settings, &summary));
   }
   printer.finish();

@@ -84,7 +84,7 @@ PinFile<Pin> parsePins(const Instance& instance, std::string_view text, const st
     if (fields.size() == 1) {
       const auto index = static_cast<std::size_t>(exam);
       const Period at = index < start.size() ? start[index] : kUnplaced;
-      if (at == kUnplaced || at < 0 || at >= instance.periodCount()) {
+      if (at < 0 || at >= instance.periodCount()) {  // kUnplaced among them
         const std::string where =
             at == kUnplaced ? "leaves it without a period"
                             : "puts it in period " + std::to_string(at) + ", outside the timetable";

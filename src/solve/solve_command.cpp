@@ -98,7 +98,7 @@ int solveAndWrite(const SolveCommandOptions& options, std::ostream& out, std::os
   std::optional<Timetable> best;
   {
     const StopSignals signals;
-    settings.stop = signals.flag();
+    settings.stop = StopSignals::flag();
     best.emplace(solve(instance, settings, &summary));
   }
   printer.finish();

@@ -32,7 +32,7 @@ StopSignals::~StopSignals() {
   ::sigaction(SIGTERM, &previousTerminate_, nullptr);
 }
 
-const std::atomic<bool>* StopSignals::flag() const noexcept {
+const std::atomic<bool>* StopSignals::flag() noexcept {
   return &stopRequested;
 }
 

@@ -15,7 +15,7 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
   ~StopSignals();
 
-  const std::atomic<bool>* flag() const noexcept;
+  static const std::atomic<bool>* flag() noexcept;
 
  private:
   struct sigaction previousInterrupt_ {};
