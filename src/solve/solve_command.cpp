@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::string_view kHelp =
     "\n"
-    "exameval-solve searches for an examination timetable and writes the best it finds.\n"
+    "exameval-solve searches for an examination timetable and writes the best found.\n"
     "BASE is an instance of proximity cost, BASE.RES, BASE.exm and BASE.stu; the\n"
     "timetable goes to BASE.sol, and the line that exameval prints for that file to\n"
     "standard output.\n"

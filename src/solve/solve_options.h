@@ -14,7 +14,8 @@ inline constexpr int kStatusInfeasible = 5;
 
 inline constexpr std::string_view kSolveUsage =
     "usage: exameval-solve BASE [--out FILE] [--force] [--start FILE] [--fix FILE]\n"
-    "                      [--seconds S] [--steps N] [--threads N] [--seed N] [--quiet]\n"
+    "                      [--seconds S] [--steps N] [--threads N] [--seed N]\n"
+    "                      [--quiet]\n"
     "       exameval-solve INSTANCE.exam [the same options]\n";
 
 // The command line of exameval-solve, for either family.
