@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "support/test_support.h"
 
@@ -43,6 +45,10 @@ TEST(AtomicWrite, ASignalWaitsUntilTheWriteIsDone) {
     const DeferredSignals deferred;
     ::raise(SIGTERM);
     EXPECT_EQ(received, 0);
+  }
+  // Delivered on unblocking; a sanitizer's runtime may hand it on a little later.
+  for (int i = 0; i < 1000 && received == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(received, 1);
   ::sigaction(SIGTERM, &previous, nullptr);
