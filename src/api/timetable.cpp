@@ -1,12 +1,14 @@
 // The public face of a timetable; the figures it keeps live in its State.
-#include <fstream>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "api/timetable_state.h"
 #include "evaluator/errors.h"
 #include "evaluator/fixed_format.h"
+#include "files/atomic_write.h"
 
 namespace exameval {
 
@@ -53,18 +55,34 @@ std::string Timetable::penaltyText() const {
   return formatFixed6(penalty());
 }
 
-void Timetable::write(const std::string& path) const {
+namespace {
+
+// The pairs EXAM PERIOD of exams 1 to N.
+std::string solutionText(const Timetable::State& state) {
   std::string text;
-  for (Exam exam = 1; exam <= state_->evaluator->examCount(); ++exam) {
+  for (Exam exam = 1; exam <= state.evaluator->examCount(); ++exam) {
     text += std::to_string(exam);
     text += ' ';
-    text += std::to_string(state_->periods[static_cast<std::size_t>(exam)]);
+    text += std::to_string(state.periods[static_cast<std::size_t>(exam)]);
     text += '\n';
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.flush();
-  if (!out) throw Error("cannot write " + path, kStatusSystemFailure);
+  return text;
+}
+
+}  // namespace
+
+void Timetable::write(const std::string& path) const {
+  try {
+    files::writeWhole(path, solutionText(*state_), true);
+  } catch (const std::system_error& failure) {
+    throw Error("cannot write " + path + ": " + failure.code().message(), kStatusSystemFailure);
+  }
+}
+
+void Timetable::write(std::ostream& out) const {
+  out << solutionText(*state_);
+  if (!out.flush())
+    throw Error("cannot write the timetable: the stream failed", kStatusSystemFailure);
 }
 
 Cost Timetable::moveDelta(Exam exam, Period period) const {

@@ -78,6 +78,7 @@ int convertFiles(const Options& options, std::ostream& out, std::ostream& err) {
   const std::int32_t periods = parsePeriods(options.operands[2]);
 
   const std::vector<std::string> outputs = {base + ".RES", base + ".exm", base + ".stu"};
+  // Checked before the reading so as to fail at once; the write checks again as it places.
   if (!options.force) {
     const std::vector<std::string> existing = existingPaths(outputs);
     if (!existing.empty()) {
@@ -95,7 +96,8 @@ int convertFiles(const Options& options, std::ostream& out, std::ostream& err) {
     err << kProgram << ": warning: " << warning << '\n';
   }
   writeOutputs(
-      {{outputs[0], converted.res}, {outputs[1], converted.exm}, {outputs[2], converted.stu}});
+      {{outputs[0], converted.res}, {outputs[1], converted.exm}, {outputs[2], converted.stu}},
+      options.force);
   out << "wrote " << listed(outputs) << ": " << converted.exams << " exams, " << converted.records
       << " student records, " << converted.enrolments << " enrolments, " << periods << " periods\n";
   return kStatusOk;

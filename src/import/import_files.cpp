@@ -9,9 +9,11 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "evaluator/errors.h"
+#include "files/atomic_write.h"
 
 namespace exameval::import {
 
@@ -36,55 +38,6 @@ class Descriptor {
 
  private:
   int fd_;
-};
-
-// A file under a name of its own beside its target, removed unless renamed.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string target) : target_(std::move(target)) {}
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-
-  void write(std::string_view content) {
-    Descriptor fd(create());
-    for (std::size_t done = 0; done < content.size();) {
-      const ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) failWrite(n < 0 ? errno : EIO);
-      done += static_cast<std::size_t>(n);
-    }
-    // On disk before the rename: a crash then leaves the old file or the whole new one.
-    if (::fsync(fd.get()) != 0 && errno != EINVAL) failWrite(errno);
-    if (fd.release() != 0) failWrite(errno);
-  }
-
-  void rename() {
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) failWrite(errno);
-    path_.clear();
-  }
-
- private:
-  int create() {
-    // Made with O_EXCL and the usual mode, so that the umask applies as to any new file.
-    for (int attempt = 0;; ++attempt) {
-      path_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) return fd;
-      const int error = errno;
-      path_.clear();
-      if (error != EEXIST || attempt == 100) failWrite(error);
-    }
-  }
-
-  [[noreturn]] void failWrite(int error) const {
-    throw Error("cannot write " + target_ + ": " + reason(error), kStatusSystemFailure);
-  }
-
-  std::string target_;
-  std::string path_;
 };
 
 }  // namespace
@@ -124,7 +77,7 @@ std::vector<std::string> existingPaths(const std::vector<std::string>& paths) {
   return found;
 }
 
-void writeOutputs(const std::vector<OutputFile>& files) {
+void writeOutputs(const std::vector<OutputFile>& files, bool replace) {
   // A folder in the way would fail only its own rename, after the others.
   for (const OutputFile& file : files) {
     std::error_code error;
@@ -132,12 +85,39 @@ void writeOutputs(const std::vector<OutputFile>& files) {
       throw Error("cannot write " + file.path + ": " + reason(EISDIR), kStatusSystemFailure);
     }
   }
-  std::deque<TemporaryFile> written;
+  // No signal ends the program halfway: all three in place, or none.
+  const files::DeferredSignals deferred;
+  std::deque<files::StagedFile> staged;
+  const auto attempt = [](const std::string& path, const auto& step) {
+    try {
+      return step();
+    } catch (const std::system_error& failure) {
+      throw Error("cannot write " + path + ": " + reason(failure.code().value()),
+                  kStatusSystemFailure);
+    }
+  };
   for (const OutputFile& file : files) {
-    written.emplace_back(file.path).write(file.content);
+    attempt(file.path, [&] {
+      staged.emplace_back(file.path).fill(file.content);
+      return true;
+    });
   }
-  // Renamed only once all are whole, so that a failed write replaces none of them.
-  for (TemporaryFile& file : written) file.rename();
+  // Placed only once all are whole, so that a failed write replaces none of them.
+  std::vector<std::string> placed;
+  for (files::StagedFile& file : staged) {
+    const std::string& path = file.target();
+    const bool done = attempt(path, [&] {
+      if (!replace) return file.placeNew();
+      file.replace();
+      return true;
+    });
+    if (!done) {
+      // A name taken since the check: the files placed before it go again.
+      for (const std::string& ours : placed) ::unlink(ours.c_str());
+      throw Error(path + " exists already; --force replaces it", kStatusMalformed);
+    }
+    placed.push_back(path);
+  }
 }
 
 }  // namespace exameval::import

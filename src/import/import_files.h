@@ -19,9 +19,12 @@ struct OutputFile {
 };
 
 // Writes every file under a temporary name in its own folder and then renames
-// them into place, so that no path ever holds part of a file. A failure throws
-// Error with status 4 and "cannot write PATH: REASON" and removes what was
-// left under temporary names.
-void writeOutputs(const std::vector<OutputFile>& files);
+// them into place, so that no path ever holds part of a file; SIGINT and
+// SIGTERM wait meanwhile. A failure throws Error with status 4 and "cannot
+// write PATH: REASON" and removes what was left under temporary names. Without
+// replace, a path that names something by the time its file is placed throws
+// Error with status 2 ("PATH exists already; --force replaces it"), and the
+// files placed before it are removed again: no file is ever replaced.
+void writeOutputs(const std::vector<OutputFile>& files, bool replace);
 
 }  // namespace exameval::import

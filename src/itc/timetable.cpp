@@ -1,6 +1,8 @@
-#include <fstream>
+#include <ostream>
 #include <stdexcept>
+#include <system_error>
 
+#include "files/atomic_write.h"
 #include "itc/timetable_state.h"
 
 namespace exameval::itc {
@@ -140,10 +142,16 @@ std::string Timetable::text() const {
 
 void Timetable::write(const std::string& path) const {
   const std::string content = text();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  out.flush();
-  if (!out) throw Error("cannot write " + path, 4);
+  try {
+    files::writeWhole(path, content, true);
+  } catch (const std::system_error& failure) {
+    throw Error("cannot write " + path + ": " + failure.code().message(), 4);
+  }
+}
+
+void Timetable::write(std::ostream& out) const {
+  out << text();
+  if (!out.flush()) throw Error("cannot write the timetable: the stream failed", 4);
 }
 
 }  // namespace exameval::itc

@@ -34,6 +34,17 @@ std::string describeSummary(const SolveSummary& summary) {
          ", the best found at " + fixed(summary.bestSeconds, 1) + " s";
 }
 
+std::string describeSummary(const itc::SolveSummary& summary) {
+  std::string line = std::string(summary.stopped ? "stopped after " : "searched for ") +
+                     fixed(summary.seconds, 1) + " s: " + std::to_string(summary.moves) +
+                     " moves (" + std::to_string(summary.accepted) + " accepted) on " +
+                     std::to_string(summary.threads) +
+                     (summary.threads == 1 ? " thread" : " threads") + ", the best found at " +
+                     fixed(summary.bestSeconds, 1) + " s";
+  if (summary.feasibleSeconds < 0) return line + ", no feasible timetable found";
+  return line + ", the first feasible at " + fixed(summary.feasibleSeconds, 1) + " s";
+}
+
 std::string describeRate(double movesPerSecond) {
   if (!(movesPerSecond >= 0)) movesPerSecond = 0;
   if (movesPerSecond >= 1e6) return fixed(movesPerSecond / 1e6, 2) + " M moves/s";
@@ -53,19 +64,30 @@ std::string ProgressPrinter::describe(const SolveProgress& progress) {
   return line + "  " + describeRate(progress.movesPerSecond);
 }
 
-void ProgressPrinter::show(const SolveProgress& progress) {
+std::string ProgressPrinter::describe(const itc::SolveProgress& progress) {
+  std::string line = fixed(progress.seconds, 1) + " s  ";
+  if (progress.searching) {
+    line += "best distance " + std::to_string(progress.best.distance()) + ", soft cost " +
+            std::to_string(progress.best.soft()) + " (at " + fixed(progress.bestSeconds, 1) + " s)";
+  } else {
+    line += "building a feasible timetable: distance " + std::to_string(progress.best.distance());
+  }
+  return line + "  " + describeRate(progress.movesPerSecond);
+}
+
+void ProgressPrinter::show(double seconds, const std::string& line) {
   if (terminal_) {
-    if (shown_ && progress.seconds + kSlack < lastShown_ + 1.0) return;
-    err_ << '\r' << describe(progress) << "\x1b[K" << std::flush;
+    if (shown_ && seconds + kSlack < lastShown_ + 1.0) return;
+    err_ << '\r' << line << "\x1b[K" << std::flush;
     open_ = true;
   } else {
-    if (progress.seconds + kSlack < nextPlain_) return;
+    if (seconds + kSlack < nextPlain_) return;
     // Counted from the schedule, not from the call, so that lines keep their pace.
-    while (nextPlain_ <= progress.seconds + kSlack) nextPlain_ += kPlainInterval;
-    err_ << describe(progress) << '\n' << std::flush;
+    while (nextPlain_ <= seconds + kSlack) nextPlain_ += kPlainInterval;
+    err_ << line << '\n' << std::flush;
   }
   shown_ = true;
-  lastShown_ = progress.seconds;
+  lastShown_ = seconds;
 }
 
 void ProgressPrinter::finish() {

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "exameval/itc.hpp"
 #include "exameval/solve.hpp"
 
 namespace exameval {
@@ -15,14 +16,18 @@ class ProgressPrinter {
  public:
   ProgressPrinter(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
 
-  void show(const SolveProgress& progress);
+  void show(const SolveProgress& progress) { show(progress.seconds, describe(progress)); }
+  void show(const itc::SolveProgress& progress) { show(progress.seconds, describe(progress)); }
   // Ends the rewritten line, so that what follows starts on a line of its own.
   void finish();
 
   // One line of progress, without a line end.
   static std::string describe(const SolveProgress& progress);
+  static std::string describe(const itc::SolveProgress& progress);
 
  private:
+  void show(double seconds, const std::string& line);
+
   std::ostream& err_;
   bool terminal_;
   bool shown_ = false;
@@ -37,5 +42,8 @@ std::string describeRate(double movesPerSecond);
 std::string describeClashes(std::int64_t exams);
 // The search in one line: its time, its moves, when the best was found.
 std::string describeSummary(const SolveSummary& summary);
+// The same for the exam track, with the accepted moves and when the first
+// feasible timetable was held. A benchmark script reads this line: keep its shape.
+std::string describeSummary(const itc::SolveSummary& summary);
 
 }  // namespace exameval

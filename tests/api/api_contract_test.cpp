@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -159,6 +161,32 @@ TEST(ApiTimetable, WriteRoundTripsThroughTheCommand) {
   timetable.write(dir.path() + "/t.sol");
   EXPECT_EQ(readSolution(instance, dir.path() + "/t.sol"), (std::vector<Period>{-1, 0, 3, 4}));
   EXPECT_EQ(timetable.penaltyText(), "1.333333");
+}
+
+TEST(ApiTimetable, WritesAStreamAndAFileWhole) {
+  const Instance instance = t1();
+  Timetable timetable(instance, {-1, 0, 1, 4});
+  std::ostringstream stream;
+  timetable.write(stream);
+  EXPECT_EQ(stream.str(), "1 0\n2 1\n3 4\n");
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  try {
+    timetable.write(failed);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.status(), 4);
+  }
+  // An existing file is replaced, and nothing else is left in the folder.
+  const TempDir dir;
+  dir.write("t.sol", "old content, longer than the timetable's\n");
+  timetable.move(2, 3);
+  timetable.write(dir.path() + "/t.sol");
+  std::ifstream file(dir.path() + "/t.sol", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "1 0\n2 3\n3 4\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator{}),
+            1);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // copies move independently, and its text reads back to its placements.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "exameval/itc.hpp"
@@ -153,6 +155,19 @@ TEST(TimetableText, ReadsBackAndRefusesAGapBeforeAPlacedExam) {
   } catch (const Error& e) {
     EXPECT_EQ(e.status(), 4);
   }
+  // Written over, whole, with nothing left beside it; a stream gets the same text.
+  shortened.write(dir.path() + "/full.sol");
+  EXPECT_EQ(readSolution(instance, dir.path() + "/full.sol").size(), 2U);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator{}),
+            1);
+  std::ostringstream stream;
+  full.write(stream);
+  EXPECT_EQ(stream.str(), full.text());
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  EXPECT_THROW(full.write(failed), Error);
+  EXPECT_THROW(gap.write(stream), std::logic_error);
 }
 
 TEST(CostOrder, DistanceFirstThenSoftAndTheTermsByName) {

@@ -1,29 +1,28 @@
 // End-to-end: the built exameval-solve on small instances. Every file it writes
 // is scored again by the built exameval, whose line its own must repeat.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "exameval/exameval.hpp"
+#include "exameval/itc.hpp"
 #include "solve/progress_printer.h"
+#include "solve/solve_run.h"
 #include "support/test_support.h"
 
 namespace exameval {
 namespace {
 
+using solvetest::Background;
+using solvetest::filesOf;
+using solvetest::lastLine;
+using solvetest::slurp;
+using solvetest::solve;
 using testing::kT1;
 using testing::RunResult;
 using testing::TempDir;
@@ -33,19 +32,6 @@ const char* const kExtensions[] = {".RES", ".exm", ".stu"};
 
 // Three exams that share no record: clash-free in any placement, penalty 0.
 const testing::Instance kApart = {"3\n", "1 1\n2 1\n3 1\n", "a 1\nb 2\nc 3\n", std::nullopt};
-
-RunResult solve(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<std::string> argv = {EXAMEVAL_SOLVE_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testing::runProgram(argv, cwd);
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // An example's instance in dir, without its solution.
 void copyExample(const TempDir& dir, const std::string& name) {
@@ -85,21 +71,6 @@ void expectTimetableFile(const std::string& path, const Instance& instance) {
   }
   EXPECT_TRUE(text.eof());
   EXPECT_EQ(expected - 1, instance.examCount());
-}
-
-std::string lastLine(const std::string& text) {
-  const std::size_t end = text.empty() || text.back() != '\n' ? text.size() : text.size() - 1;
-  const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
-}
-
-// Every file of a folder with its content.
-std::map<std::string, std::string> filesOf(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = slurp(entry.path().string());
-  }
-  return files;
 }
 
 TEST(SolveCli, WritesClashFreeTimetablesThatExamevalScoresAlike) {
@@ -294,20 +265,35 @@ TEST(SolveCli, RejectsWhatItCannotRunAndWritesNothing) {
        "",
        "exameval-solve: t1.sol:2: expected the period of exam 2, found 'one'",
        false},
-      // The output, checked before anything is read.
+      // The output, checked once the input is read and before the search.
       {"output folder missing",
-       withRes(t1, {}),
+       t1,
        {"t1", "--out", "nowhere/t1.sol"},
        4,
        "",
        "exameval-solve: cannot write nowhere/t1.sol: No such file or directory",
        false},
       {"output exists",
-       withRes(withSol(t1, "kept\n"), {}),
+       withSol(t1, "kept\n"),
        {"t1"},
        2,
        "",
        "exameval-solve: t1.sol exists already; --force replaces it",
+       false},
+      // A missing instance is named first, whatever the output.
+      {"instance in a missing folder",
+       {},
+       {"missing/dir/base"},
+       10,
+       "Error.  Cannot open file:  missing/dir/base.RES",
+       "",
+       false},
+      {"instance missing, output exists",
+       withRes(withSol(t1, "kept\n"), {}),
+       {"t1"},
+       10,
+       "Error.  Cannot open file:  t1.RES",
+       "",
        false},
       {"output named exists",
        withSol(kApart, "kept\n"),
@@ -332,13 +318,64 @@ TEST(SolveCli, RejectsWhatItCannotRunAndWritesNothing) {
   }
 }
 
+TEST(SolveCli, RejectsBadPinsWithTheirLine) {
+  struct PinCase {
+    std::string pins;
+    std::optional<std::string> start;  // the --start file's content
+    std::string err;                   // standard error after "exameval-solve: pins.txt:"
+  };
+  const PinCase cases[] = {
+      {"1 x\n", {}, "1: expected a period from 0 to 5, found 'x'"},
+      {"1 6\n", {}, "1: expected a period from 0 to 5, found '6'"},
+      {"4 0\n", {}, "1: expected an exam number from 1 to 3, found '4'"},
+      {"0 0\n", {}, "1: expected an exam number from 1 to 3, found '0'"},
+      {"1,2\n", {}, "1: expected an exam number from 1 to 3, found '1,2'"},
+      {"1 2 3\n", {}, "1: expected the end of the line after the period, found '3'"},
+      {"\n1 2\r\n\n1\t3\n",
+       {},
+       "4: expected an exam not pinned before, found exam 1 again (pinned at line 2)"},
+      {"2\n",
+       {},
+       "1: expected a period after exam 2 (there is no --start to keep it where it is), found "
+       "the end of the line"},
+      {"2\n", "1 0\n",
+       "1: expected a period after exam 2 (start.sol leaves it without a period), found the end "
+       "of the line"},
+      {"3\n", "3 99\n",
+       "1: expected a period after exam 3 (start.sol puts it in period 99, outside the "
+       "timetable), found the end of the line"},
+  };
+  for (const PinCase& c : cases) {
+    SCOPED_TRACE(c.pins);
+    const TempDir dir;
+    dir.writeInstance("t1", testing::withSol(kT1, std::nullopt));
+    dir.write("pins.txt", c.pins);
+    std::vector<std::string> args = {"t1", "--fix", "pins.txt", "--steps", "10"};
+    if (c.start) {
+      dir.write("start.sol", *c.start);
+      args.insert(args.end(), {"--start", "start.sol"});
+    }
+    const RunResult result = solve(args, dir.path());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "exameval-solve: pins.txt:" + c.err + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+  // Opened as the --start file is.
+  const TempDir dir;
+  dir.writeInstance("t1", testing::withSol(kT1, std::nullopt));
+  const RunResult missing = solve({"t1", "--fix", "none.txt"}, dir.path());
+  EXPECT_EQ(missing.status, 10);
+  EXPECT_EQ(missing.out, "Error.  Cannot open file:  none.txt");
+}
+
 TEST(SolveCli, HelpAndVersion) {
   const TempDir dir;
   const RunResult help = solve({"--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: exameval-solve BASE", 0), 0U);
-  for (const char* word : {"--out", "--force", "--start", "--seconds", "--steps", "--threads",
-                           "--seed", "--quiet", "SIGINT", "\n  5 "}) {
+  for (const char* word :
+       {"--out", "--force", "--start", "--fix", "--seconds", "--steps", "--threads", "--seed",
+        "--quiet", "SIGINT", "\n  5 ", "INSTANCE.exam", "'EXAM PERIOD'", "'EXAM, PERIOD, ROOM'"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const RunResult version = solve({"--version"}, dir.path());
@@ -379,77 +416,6 @@ TEST(SolveCli, StartsFromAGivenTimetable) {
   EXPECT_EQ(fromPartial.out, examevalLine(partial, "t1", partial.path() + "/new.sol"));
   expectTimetableFile(partial.path() + "/new.sol", Instance::load(partial.path() + "/t1"));
 }
-
-// exameval-solve started in the background, its standard output and error in files.
-class Background {
- public:
-  Background(const std::vector<std::string>& args, const std::string& cwd)
-      : out_(capture_.path() + "/out"), err_(capture_.path() + "/err") {
-    std::vector<std::string> argv = {EXAMEVAL_SOLVE_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      ::execv(pointers[0], pointers.data());
-      ::_exit(127);
-    }
-  }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-  ~Background() {
-    if (status_ < 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Waits until the search reports progress (so its handlers are in place), or
-  // the program ends; the bound only keeps a broken program from hanging the test.
-  void awaitProgress() {
-    for (int i = 0; i < 600 && slurp(err_).empty() && !ended(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-
-  // The exit status once the program has ended; killed after a generous bound.
-  int finish() {
-    for (int i = 0; i < 600 && !ended(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!ended()) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &wstatus_, 0);
-      status_ = -2;
-    }
-    return status_;
-  }
-
-  void signal(int number) const { ::kill(pid_, number); }
-  std::string out() const { return slurp(out_); }
-  std::string err() const { return slurp(err_); }
-
- private:
-  bool ended() {
-    if (status_ >= 0) return true;
-    if (::waitpid(pid_, &wstatus_, WNOHANG) != pid_) return false;
-    status_ = WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : 128 + WTERMSIG(wstatus_);
-    return true;
-  }
-
-  TempDir capture_;
-  std::string out_, err_;
-  pid_t pid_ = -1;
-  int wstatus_ = 0;
-  int status_ = -1;
-};
 
 TEST(SolveCli, ASignalEndsTheSearchAndTheBestSoFarIsWritten) {
   for (const int number : {SIGINT, SIGTERM}) {
@@ -501,6 +467,40 @@ TEST(ProgressPrinter, ShowsExamevalsDigitsAndTheRate) {
   progress.movesPerSecond = 25000;
   EXPECT_EQ(ProgressPrinter::describe(progress),
             "12.3 s  seeking a clash-free timetable: 3 exams clash  25.0 k moves/s");
+}
+
+TEST(ProgressPrinter, ShowsTheExamTracksDistanceAndSoftCost) {
+  itc::SolveProgress progress;
+  progress.seconds = 12.04;
+  progress.movesPerSecond = 850000;
+  progress.best.conflicts = 4;
+  progress.best.roomRelated = 3;
+  EXPECT_EQ(ProgressPrinter::describe(progress),
+            "12.0 s  building a feasible timetable: distance 7  850.0 k moves/s");
+  progress.searching = true;
+  progress.best = itc::Cost{.twoInARow = 4000, .periodPenalty = 321};
+  progress.bestSeconds = 11.2;
+  EXPECT_EQ(ProgressPrinter::describe(progress),
+            "12.0 s  best distance 0, soft cost 4321 (at 11.2 s)  850.0 k moves/s");
+}
+
+TEST(ProgressPrinter, SumsUpTheExamTracksSearchInOneLine) {
+  itc::SolveSummary summary;
+  summary.seconds = 60.04;
+  summary.moves = 52000000;
+  summary.accepted = 1200000;
+  summary.threads = 15;
+  summary.bestSeconds = 58.06;
+  summary.feasibleSeconds = 0.4;
+  EXPECT_EQ(describeSummary(summary),
+            "searched for 60.0 s: 52000000 moves (1200000 accepted) on 15 threads, the best found "
+            "at 58.1 s, the first feasible at 0.4 s");
+  summary.stopped = true;
+  summary.threads = 1;
+  summary.feasibleSeconds = -1;
+  EXPECT_EQ(describeSummary(summary),
+            "stopped after 60.0 s: 52000000 moves (1200000 accepted) on 1 thread, the best found "
+            "at 58.1 s, no feasible timetable found");
 }
 
 std::string printed(bool terminal, const std::vector<double>& calls) {
