@@ -180,6 +180,7 @@ void bindItc(py::module_& module) {
   bindItcInstance(itc);
   bindItcTimetable(itc);
   bindItcFunctions(itc);
+  bindItcSolve(itc);
 }
 
 }  // namespace exameval::python

@@ -87,15 +87,17 @@ py::tuple itcCostTerms() {
   return names;
 }
 
-std::vector<itc::Placement> placementsOf(py::handle assignment) {
+std::vector<itc::Placement> placementsOf(py::handle assignment, const std::string& name,
+                                         const std::string& periodsName,
+                                         const std::string& roomsName) {
   std::vector<itc::Placement> placements;
   if (isArrayPair(assignment)) {
-    const Int32Vector periods(PyTuple_GET_ITEM(assignment.ptr(), 0), "periods");
-    const Int32Vector rooms(PyTuple_GET_ITEM(assignment.ptr(), 1), "rooms");
+    const Int32Vector periods(PyTuple_GET_ITEM(assignment.ptr(), 0), periodsName);
+    const Int32Vector rooms(PyTuple_GET_ITEM(assignment.ptr(), 1), roomsName);
     if (periods.size() != rooms.size()) {
-      throw py::value_error(
-          "periods and rooms differ in length: " + std::to_string(periods.size()) + " and " +
-          std::to_string(rooms.size()));
+      throw py::value_error(periodsName + " and " + roomsName +
+                            " differ in length: " + std::to_string(periods.size()) + " and " +
+                            std::to_string(rooms.size()));
     }
     placements.reserve(periods.size());
     for (std::size_t e = 0; e < periods.size(); ++e) {
@@ -105,8 +107,8 @@ std::vector<itc::Placement> placementsOf(py::handle assignment) {
   }
   if (PyUnicode_Check(assignment.ptr()) || !PySequence_Check(assignment.ptr())) {
     throw py::type_error(
-        "assignment: expected a sequence of (period, room) pairs or a tuple of two int32 "
-        "arrays, found " +
+        name +
+        ": expected a sequence of (period, room) pairs or a tuple of two int32 arrays, found " +
         std::string(py::str(py::type::handle_of(assignment).attr("__name__"))));
   }
   const py::object items =
@@ -115,7 +117,7 @@ std::vector<itc::Placement> placementsOf(py::handle assignment) {
   const py::ssize_t count = PySequence_Fast_GET_SIZE(items.ptr());
   placements.reserve(static_cast<std::size_t>(count));
   for (py::ssize_t e = 0; e < count; ++e) {
-    const std::string where = "assignment[" + std::to_string(e) + "]";
+    const std::string where = name + "[" + std::to_string(e) + "]";
     PyObject* item = PySequence_Fast_GET_ITEM(items.ptr(), e);
     if (PyUnicode_Check(item) || !PySequence_Check(item) || PySequence_Size(item) != 2) {
       PyErr_Clear();

@@ -1,9 +1,13 @@
 """Fixtures of the Python tests: the built programs (ctest passes their paths),
-the examples, and random instances that reach the corners of the penalty."""
+the examples, random instances that reach the corners of the penalty, and the
+runs of a search beside another thread or under Ctrl-C."""
 
 import os
 import random
+import signal
 import subprocess
+import threading
+import time
 from pathlib import Path
 
 import pytest
@@ -13,6 +17,12 @@ BUILD = SOURCE / "build" / "debug"
 EXAMEVAL = os.environ.get("EXAMEVAL_BINARY", str(BUILD / "exameval"))
 REPORT = os.environ.get("EXAMEVAL_REPORT_BINARY", str(BUILD / "exameval-report"))
 EXAMPLES = SOURCE / "examples"
+
+# While src/itc/solve.cpp is the stand-in that only places the exams, nothing
+# searches: no progress calls, no limit or stop to honour.
+_ITC_SOLVER = SOURCE / "src" / "itc" / "solve.cpp"
+ITC_SEARCHES = not (_ITC_SOLVER.exists() and
+                    "Placeholder until the search lands" in _ITC_SOLVER.read_text())
 
 
 def run(*command):
@@ -59,3 +69,56 @@ def random_instance(rng, folder, name="r", unplaced=False):
 @pytest.fixture
 def rng():
     return random.Random(20261222)
+
+
+def interrupted(call, after=0.3):
+    """call() with SIGINT sent to this process after `after` seconds: (what it
+    returned, whether the signal went out before it returned, its seconds)."""
+    sent = threading.Event()
+
+    def interrupt():
+        os.kill(os.getpid(), signal.SIGINT)
+        sent.set()
+
+    timer = threading.Timer(after, interrupt)
+    began = time.monotonic()
+    timer.start()
+    try:
+        result = call()
+    finally:
+        timer.cancel()  # a call that ended first leaves no signal behind
+        timer.join()
+    return result, sent.is_set(), time.monotonic() - began
+
+
+def beside_a_ticking_thread(solve):
+    """solve(progress) while another Python thread ticks every 2 ms. progress
+    stops the search once that thread has ticked a few times between two of its
+    calls, which it cannot while the search holds the GIL (the calls themselves
+    let it tick once at most). Returns what solve returned."""
+    ticks = 0
+    done = threading.Event()
+
+    def tick():
+        nonlocal ticks
+        while not done.is_set():
+            ticks += 1
+            time.sleep(0.002)
+
+    ticker = threading.Thread(target=tick)
+    ticker.start()
+    try:
+        time.sleep(0.05)
+        since = ticks
+
+        def progress(p):
+            nonlocal since
+            if ticks - since >= 5:
+                return False
+            since = ticks
+            return True
+
+        return solve(progress)
+    finally:
+        done.set()
+        ticker.join()

@@ -3,15 +3,12 @@ runs, starts in every form, the progress function (stop, exceptions, Ctrl-C) and
 the checks of its arguments."""
 
 import os
-import signal
-import threading
-import time
 
 import exameval
 import numpy as np
 import pytest
 
-from conftest import EXAMPLES
+from conftest import EXAMPLES, beside_a_ticking_thread, interrupted
 
 # Short runs: a fraction of a second, also under the sanitizers.
 QUICK = dict(steps=20000, threads=2)
@@ -86,14 +83,79 @@ def test_progress_sees_the_search_and_does_not_change_it(small):
     assert last.moves >= 2 * QUICK["steps"] and last.searching
     assert [p.moves for p in seen] == sorted(p.moves for p in seen)
     assert 0 <= last.best_seconds <= last.seconds
+    assert last.last and not any(p.last for p in seen[:-1])
 
 
 def test_progress_returning_false_ends_the_search(small):
     calls = []
-    best = exameval.solve(small, seconds=30, threads=2,
-                          progress=lambda p: calls.append(p) or False)
+    best, summary = exameval.solve(small, seconds=30, threads=2,
+                                   progress=lambda p: calls.append(p) or False, summary=True)
     assert len(calls) == 1  # not called again once it said stop
     assert best.unplaced_count == 0
+    assert summary.stopped and summary.seconds < 20
+
+
+def test_the_summary_tells_how_the_search_went(small):
+    plain = exameval.solve(small, seed=4, **QUICK)
+    best, summary = exameval.solve(small, seed=4, summary=True, **QUICK)
+    assert isinstance(summary, exameval.SolveSummary)
+    assert list(best.periods) == list(plain.periods)  # asking for it changes nothing
+    assert summary.threads == QUICK["threads"] and not summary.stopped
+    assert summary.moves >= QUICK["threads"] * QUICK["steps"]
+    assert 0 <= summary.accepted <= summary.moves
+    assert 0 <= summary.best_seconds <= summary.seconds
+    assert (summary.clashing_exams, summary.clash_reason, summary.broken_pins) == (0, "", [])
+
+
+def test_the_summary_says_why_exams_still_clash():
+    # One period for two exams that share a student: a clash wherever they go.
+    instance = exameval.Instance.from_text("1\n", "1 1\n2 1\n", "s1 1\ns1 2\n")
+    best, summary = exameval.solve(instance, summary=True, **QUICK)
+    assert best.cost.clashing_exams == summary.clashing_exams == 2
+    assert summary.clash_reason
+
+
+@pytest.mark.parametrize("fixed", [
+    [1, 5, 9],
+    [(1, 0), (5, 3)],
+    [2, (7, 1)],
+    np.array([3, 4], dtype=np.int32),
+    np.array([[3, 1], [4, 2]]),
+    (exam for exam in (6, 8)),
+    [],
+])
+def test_pins_are_taken_in_every_form(small, fixed):
+    best, summary = exameval.solve(small, start=small_start(small), fixed=fixed, summary=True,
+                                   **QUICK)
+    assert best.unplaced_count == 0
+    assert all(1 <= exam <= small.exam_count for exam in summary.broken_pins)
+
+
+@pytest.mark.parametrize("fixed, start, error, message", [
+    ([0], True, IndexError, r"fixed\[0\]: exam 0 is not among 1 to "),
+    ([1, 2**40], True, IndexError, r"fixed\[1\]: exam 1099511627776 is not among 1 to "),
+    ([(1, -1)], True, IndexError, r"fixed\[0\]: period -1 is not among 0 to "),
+    ([(1, 2**31)], True, IndexError, "period 2147483648 is not among 0 to "),
+    ([3, (3, 0)], True, ValueError, r"fixed\[1\]: exam 3 is pinned twice"),
+    ([3], False, ValueError, r"fixed\[0\]: exam 3 has no period in start to be kept in"),
+    ([(1, 0, 0)], True, TypeError,
+     r"fixed\[0\]: expected an exam number or an \(exam, period\) pair, found a sequence of 3"),
+    (["1"], True, TypeError, r"fixed\[0\]: .* found str"),
+    ([True], True, TypeError, r"fixed\[0\]: .* found bool"),
+    ([(1, 0.5)], True, TypeError, r"fixed\[0\]\[1\]: expected an int, found float"),
+    (3, True, TypeError, "fixed: expected an iterable of exam numbers or of .* found int"),
+    ("12", True, TypeError, "fixed: .* found str"),
+])
+def test_pins_that_are_refused(small, fixed, start, error, message):
+    with pytest.raises(error, match=message):
+        exameval.solve(small, start=small_start(small) if start else None, fixed=fixed, **QUICK)
+
+
+def test_a_pin_by_number_needs_a_period_of_the_timetable_in_start(small):
+    start = small_start(small)
+    start[3] = small.period_count  # outside the timetable: the search would place it
+    with pytest.raises(ValueError, match="exam 3 has no period in start"):
+        exameval.solve(small, start=start, fixed=[3], **QUICK)
 
 
 @pytest.mark.parametrize("raised, caught", [
@@ -124,27 +186,23 @@ def test_keyboard_interrupt_in_progress_returns_the_best(small):
 def test_ctrl_c_ends_the_search_with_the_best_timetable(small, with_progress):
     # Without a progress function too: the search still looks for the signal.
     calls = []
-    sent = threading.Event()
-
-    def interrupt():
-        os.kill(os.getpid(), signal.SIGINT)
-        sent.set()
-
-    timer = threading.Timer(0.3, interrupt)
-    began = time.monotonic()
-    timer.start()
-    try:
-        best = exameval.solve(small, seconds=30, threads=2,
-                              progress=calls.append if with_progress else None)
-    finally:
-        timer.cancel()  # a search that ended first leaves no signal behind
-        timer.join()
-    assert sent.is_set(), "the search ended before Ctrl-C"
+    (best, summary), sent, seconds = interrupted(lambda: exameval.solve(
+        small, seconds=30, threads=2, progress=calls.append if with_progress else None,
+        summary=True))
+    assert sent, "the search ended before Ctrl-C"
     if with_progress:
         assert calls == []  # the signal is seen first, and nothing is called after it
     else:
-        assert time.monotonic() - began < 20  # Ctrl-C, not the 30 s, ended it
+        assert seconds < 20  # Ctrl-C, not the 30 s, ended it
     assert best.unplaced_count == 0 and best.cost.clashing_exams == 0
+    assert summary.stopped
+
+
+def test_the_search_runs_without_the_gil(small):
+    best, summary = beside_a_ticking_thread(lambda progress: exameval.solve(
+        small, seconds=10, threads=2, progress=progress, summary=True))
+    assert summary.stopped, "no other thread ran while the search did"
+    assert best.unplaced_count == 0
 
 
 @pytest.mark.parametrize("arguments, error, message", [
@@ -168,6 +226,7 @@ def test_ctrl_c_ends_the_search_with_the_best_timetable(small, with_progress):
     (dict(start=np.zeros((2, 2), dtype=np.int32)), ValueError, "start: expected 1 dimension"),
     (dict(start=[2**31]), ValueError, r"start\[0\]: 2147483648 does not fit in 32 bits"),
     (dict(progress=3), TypeError, "progress: expected a callable or None, found int"),
+    (dict(summary=1), TypeError, "summary: expected a bool, found int"),
 ])
 def test_wrong_arguments_are_named(small, arguments, error, message):
     arguments = dict(dict(instance=small, **QUICK), **arguments)

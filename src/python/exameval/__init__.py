@@ -15,7 +15,7 @@ Arrays that the module returns are numpy arrays when numpy can be imported, and
 array.array otherwise.
 """
 
-from exameval._types import Cost, Error, InputError, OpenError, SolveProgress
+from exameval._types import Cost, Error, InputError, OpenError, SolveProgress, SolveSummary
 from exameval._core import (
     Instance,
     Timetable,
@@ -35,6 +35,7 @@ __all__ = [
     "Instance",
     "OpenError",
     "SolveProgress",
+    "SolveSummary",
     "Timetable",
     "evaluate",
     "format_penalty",
@@ -44,6 +45,6 @@ __all__ = [
     "solve",
 ]
 
-for _type in (Cost, Error, InputError, OpenError, SolveProgress):
+for _type in (Cost, Error, InputError, OpenError, SolveProgress, SolveSummary):
     _type.__module__ = __name__
 del _type

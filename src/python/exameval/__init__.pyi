@@ -3,7 +3,8 @@ timetables, the exact change of each move, and exameval-report's report."""
 
 import os
 from array import array
-from typing import Any, Callable, NamedTuple, Optional, Sequence, SupportsIndex, Union
+from typing import (Any, Callable, Iterable, Literal, NamedTuple, Optional, Sequence,
+                    SupportsIndex, Union, overload)
 
 # Any int32 buffer (numpy.ndarray of dtype int32, array.array('i'), memoryview)
 # or a sequence of ints.
@@ -30,6 +31,19 @@ class SolveProgress(NamedTuple):
     current: Cost
     current_penalty: float
     searching: bool
+    last: bool = ...
+
+class SolveSummary(NamedTuple):
+    """How a search went: solve(..., summary=True)'s second item."""
+    seconds: float
+    moves: int
+    accepted: int
+    best_seconds: float
+    threads: int
+    stopped: bool
+    clashing_exams: int
+    clash_reason: str
+    broken_pins: list[int]
 
 class Error(Exception):
     """Every failure exameval reports: the command's message and exit status."""
@@ -113,8 +127,21 @@ def read_solution(instance: Instance, path: Path) -> Array:
     """The period table (int32) that exameval takes from a solution file."""
 def report(base: Path, top: int = 10) -> dict[str, Any]:
     """The document of `exameval-report BASE --json --top TOP`."""
+# An exam kept where start puts it, or an (exam, period) pair.
+Pin = Union[SupportsIndex, Sequence[SupportsIndex]]
+Progress = Callable[[SolveProgress], Optional[bool]]
+
+@overload
 def solve(instance: Instance, seconds: Optional[float] = 60.0, steps: Optional[int] = None,
           threads: int = 0, seed: int = 1, start: Union[Periods, Timetable, None] = None,
-          progress: Optional[Callable[[SolveProgress], Optional[bool]]] = None) -> Timetable:
+          progress: Optional[Progress] = None, *, fixed: Optional[Iterable[Pin]] = None,
+          summary: Literal[False] = ...) -> Timetable:
     """The best timetable the library's search finds within the limits (None: no
-    limit); progress may return False to stop; Ctrl-C stops it too."""
+    limit); progress may return False to stop; Ctrl-C stops it too. fixed: exams
+    the search never moves; IndexError or ValueError for a wrong pin."""
+@overload
+def solve(instance: Instance, seconds: Optional[float] = 60.0, steps: Optional[int] = None,
+          threads: int = 0, seed: int = 1, start: Union[Periods, Timetable, None] = None,
+          progress: Optional[Progress] = None, *, fixed: Optional[Iterable[Pin]] = None,
+          summary: Literal[True]) -> tuple[Timetable, SolveSummary]:
+    """The same, with how the search went."""

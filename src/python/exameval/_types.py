@@ -1,4 +1,4 @@
-"""The exceptions, the Cost tuple and SolveProgress of exameval, defined in
+"""The exceptions, the Cost tuple, SolveProgress and SolveSummary of exameval, defined in
 Python so that they subclass OSError and ValueError and behave as tuples; the
 C++ core raises and returns them."""
 
@@ -19,7 +19,7 @@ class SolveProgress(NamedTuple):
     previous call; the best timetable's Cost, penalty (the double exameval
     prints for it) and when it was found; the Cost of the first chain's current
     timetable and its penalty; searching, False while the first clash-free
-    timetable is being sought."""
+    timetable is being sought; last, True in the call after the search ended."""
 
     seconds: float
     moves: int
@@ -30,6 +30,26 @@ class SolveProgress(NamedTuple):
     current: Cost
     current_penalty: float
     searching: bool
+    last: bool = False
+
+
+class SolveSummary(NamedTuple):
+    """How a search went, from solve(..., summary=True): the seconds of the
+    whole call; moves evaluated and moves applied, over all threads; when the
+    returned timetable was found; the threads used; stopped, True when progress
+    or Ctrl-C ended the search before its limits; the exams that still clash
+    and what is known of why ('' when none do); the pinned exams that clash,
+    ascending."""
+
+    seconds: float
+    moves: int
+    accepted: int
+    best_seconds: float
+    threads: int
+    stopped: bool
+    clashing_exams: int
+    clash_reason: str
+    broken_pins: "list[int]"
 
 
 class Error(Exception):

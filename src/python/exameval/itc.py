@@ -13,13 +13,14 @@ the exact change of each move.
     if delta < (0, 0):
         timetable.move(7, 3, 0)
     itc.evaluate("exam_comp_set4.exam", "set4.sol")   # the dict of exameval-itc --json
+    best = itc.solve(instance, seconds=60)              # the library's search, on every core
 
 Exams, periods and rooms are numbered from 0 in file order; an unplaced exam
 is at (-1, -1). Costs compare as tuples: distance to feasibility first, then
 the soft cost.
 """
 
-from typing import NamedTuple
+from typing import NamedTuple, Optional
 
 from exameval._core import itc as _core
 
@@ -28,6 +29,7 @@ Timetable = _core.Timetable
 read_solution = _core.read_solution
 parse_solution = _core.parse_solution
 evaluate = _core.evaluate
+solve = _core.solve
 
 #: The names of the cost's components, in the order of Cost.terms(): the six
 #: hard counts, the seven soft terms, then conflict_students and excess_seats.
@@ -70,15 +72,52 @@ class Weights(NamedTuple):
     front_load: int
 
 
+class SolveProgress(NamedTuple):
+    """What solve's progress function sees, about once a second: seconds since
+    solve began; moves evaluated over all threads, and per second since the
+    previous call; the best timetable's Cost and when it was found; searching,
+    False while the first timetable is being built; last, True in the call
+    after the search ended."""
+
+    seconds: float
+    moves: int
+    moves_per_second: float
+    best: Cost
+    best_seconds: float
+    searching: bool
+    last: bool = False
+
+
+class SolveSummary(NamedTuple):
+    """How a search went, from solve(..., summary=True): the seconds of the
+    whole call; moves evaluated and moves applied, over all threads; when the
+    returned timetable was found, and when a feasible timetable was first held
+    (None: never); the threads used; stopped, True when progress or Ctrl-C
+    ended the search before its limits; the pinned exams that take part in a
+    hard violation of the returned timetable, ascending."""
+
+    seconds: float
+    moves: int
+    accepted: int
+    best_seconds: float
+    feasible_seconds: Optional[float]
+    threads: int
+    stopped: bool
+    broken_pins: "list[int]"
+
+
 __all__ = [
     "COST_TERMS",
     "Cost",
     "HARD_TERMS",
     "Instance",
     "SOFT_TERMS",
+    "SolveProgress",
+    "SolveSummary",
     "Timetable",
     "Weights",
     "evaluate",
     "parse_solution",
     "read_solution",
+    "solve",
 ]

@@ -3,7 +3,8 @@ Timetabling Competition, its exact cost and the exact change of each move."""
 
 import os
 from array import array
-from typing import Any, NamedTuple, Sequence, SupportsIndex, Union, overload, Literal
+from typing import (Any, Callable, Iterable, Literal, NamedTuple, Optional, Sequence,
+                    SupportsIndex, Union, overload)
 
 Path = Union[str, os.PathLike[str]]
 # An array the module returns: numpy.ndarray with numpy, array.array without.
@@ -35,6 +36,27 @@ class Weights(NamedTuple):
     front_load_largest: int
     front_load_last: int
     front_load: int
+
+class SolveProgress(NamedTuple):
+    """What solve's progress function sees, about once a second."""
+    seconds: float
+    moves: int
+    moves_per_second: float
+    best: Cost
+    best_seconds: float
+    searching: bool
+    last: bool = ...
+
+class SolveSummary(NamedTuple):
+    """How a search went: solve(..., summary=True)'s second item."""
+    seconds: float
+    moves: int
+    accepted: int
+    best_seconds: float
+    feasible_seconds: Optional[float]
+    threads: int
+    stopped: bool
+    broken_pins: list[int]
 
 class Instance:
     """An instance's read-only data; numbers out of range raise IndexError."""
@@ -124,3 +146,22 @@ def parse_solution(instance: Instance, text: Union[str, bytes], name: str = ...,
 def evaluate(instance_path: Path, solution_path: Path) -> dict[str, Any]:
     """The dict of `exameval-itc --json`: distance, soft, hard {six counts},
     soft_terms {seven terms}, conflict_students, excess_seats."""
+
+# An exam kept where start places it, or an (exam, period, room) triple.
+Pin = Union[SupportsIndex, Sequence[SupportsIndex]]
+Progress = Callable[[SolveProgress], Optional[bool]]
+
+@overload
+def solve(instance: Instance, seconds: Optional[float] = 60.0, steps: Optional[int] = None,
+          threads: int = 0, seed: int = 1, start: Union[Assignment, Timetable, None] = None,
+          fixed: Optional[Iterable[Pin]] = None, progress: Optional[Progress] = None, *,
+          summary: Literal[False] = ...) -> Timetable:
+    """The best timetable the library's search finds within the limits (None: no
+    limit), every exam placed; progress may return False to stop; Ctrl-C stops it
+    too. IndexError or ValueError for a start or pin outside the instance."""
+@overload
+def solve(instance: Instance, seconds: Optional[float] = 60.0, steps: Optional[int] = None,
+          threads: int = 0, seed: int = 1, start: Union[Assignment, Timetable, None] = None,
+          fixed: Optional[Iterable[Pin]] = None, progress: Optional[Progress] = None, *,
+          summary: Literal[True]) -> tuple[Timetable, SolveSummary]:
+    """The same, with how the search went."""
