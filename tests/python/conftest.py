@@ -18,11 +18,6 @@ EXAMEVAL = os.environ.get("EXAMEVAL_BINARY", str(BUILD / "exameval"))
 REPORT = os.environ.get("EXAMEVAL_REPORT_BINARY", str(BUILD / "exameval-report"))
 EXAMPLES = SOURCE / "examples"
 
-# While src/itc/solve.cpp is the stand-in that only places the exams, nothing
-# searches: no progress calls, no limit or stop to honour.
-_ITC_SOLVER = SOURCE / "src" / "itc" / "solve.cpp"
-ITC_SEARCHES = not (_ITC_SOLVER.exists() and
-                    "Placeholder until the search lands" in _ITC_SOLVER.read_text())
 
 
 def run(*command):

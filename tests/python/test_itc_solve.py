@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 from exameval import itc
 
-from conftest import ITC_SEARCHES, beside_a_ticking_thread, interrupted
+from conftest import beside_a_ticking_thread, interrupted
 
 # Exam 1 after exam 0; exam 2 alone in its room. Shared students: (0, 1) 1,
 # (0, 4) 1, (1, 2) 1, (3, 4) 1. Periods 0-1 and 2-3 are two days.
@@ -41,11 +41,6 @@ FEASIBLE = [(0, 0), (2, 0), (0, 1), (1, 0), (3, 1)]
 
 # Short runs: a fraction of a second, also under the sanitizers.
 QUICK = dict(steps=20000, threads=2)
-
-# What only a search does: call progress, run until a limit or a stop.
-searching = pytest.mark.skipif(not ITC_SEARCHES,
-                               reason="src/itc/solve.cpp only places the exams yet")
-
 
 @pytest.fixture(scope="module")
 def tiny():
@@ -146,7 +141,6 @@ def test_the_summary_is_asked_for(tiny):
                                "feasible_seconds", "threads", "stopped", "broken_pins")
 
 
-@searching
 def test_the_summary_tells_how_the_search_went(tiny):
     best, summary = itc.solve(tiny, seed=4, summary=True, **QUICK)
     assert summary.threads == QUICK["threads"] and not summary.stopped
@@ -159,7 +153,6 @@ def test_the_summary_tells_how_the_search_went(tiny):
     assert summary.broken_pins == []
 
 
-@searching
 def test_pins_that_cannot_all_be_kept_are_named(tiny):
     # Exams 0 and 1 share a student: in one period they conflict.
     best, summary = itc.solve(tiny, fixed=[(0, 1, 0), (1, 1, 1)], summary=True, **QUICK)
@@ -167,7 +160,6 @@ def test_pins_that_cannot_all_be_kept_are_named(tiny):
     assert best.cost.distance > 0 and summary.broken_pins == [0, 1]
 
 
-@searching
 def test_progress_sees_the_search_and_does_not_change_it(tiny):
     seen = []
     results = {}
@@ -188,7 +180,6 @@ def test_progress_sees_the_search_and_does_not_change_it(tiny):
     assert all(p.moves_per_second >= 0 for p in seen)
 
 
-@searching
 def test_progress_returning_false_ends_the_search(tiny):
     calls = []
     best, summary = itc.solve(tiny, seconds=30, threads=2,
@@ -198,7 +189,6 @@ def test_progress_returning_false_ends_the_search(tiny):
     assert best.cost.terms()["unplaced"] == 0
 
 
-@searching
 @pytest.mark.parametrize("raised, caught", [
     (ZeroDivisionError("in progress"), ZeroDivisionError),
     (KeyboardInterrupt(), None),  # Ctrl-C while progress runs: a stop
@@ -220,7 +210,6 @@ def test_an_exception_in_progress_stops_the_search(tiny, raised, caught):
     assert len(calls) == 1
 
 
-@searching
 @pytest.mark.parametrize("with_progress", [False, True])
 def test_ctrl_c_ends_the_search_with_the_best_timetable(tiny, with_progress):
     # Without a progress function too: the search still looks for the signal.
@@ -236,7 +225,6 @@ def test_ctrl_c_ends_the_search_with_the_best_timetable(tiny, with_progress):
     assert summary.stopped and best.cost.terms()["unplaced"] == 0
 
 
-@searching
 def test_the_search_runs_without_the_gil(tiny):
     best, summary = beside_a_ticking_thread(lambda progress: itc.solve(
         tiny, seconds=10, threads=2, progress=progress, summary=True))
