@@ -168,8 +168,7 @@ class Search {
     engine.steps = options_.steps;
     engine.deadline = deadline;
     engine.begin = begin;
-    engine.sharing = search::Sharing::Distant;
-    engine.margin = 0.05;
+    engine.sharing = search::Sharing::WorstTakesBest;
     {
       std::lock_guard lock(mutex_);
       team_.emplace(initial, threads_, options_.seed, engine);

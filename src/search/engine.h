@@ -262,6 +262,14 @@ class Team {
       return;
     }
     const Score lead = leading_->score();
+    if (options_.sharing == Sharing::WorstTakesBest) {
+      // Only the chain that stands worst of all, as they last published.
+      for (const auto& other : chains_) {
+        if (here < other->publishedScore()) return;
+      }
+      if (lead < here) chain.state() = *leading_;
+      return;
+    }
     const double bound = static_cast<double>(lead.soft) * (1 + options_.margin);
     if (here.hard > lead.hard || static_cast<double>(here.soft) > bound) chain.state() = *leading_;
   }
