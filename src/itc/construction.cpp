@@ -82,7 +82,8 @@ class Builder {
       ejected_.clear();
       placeUnit(u, iteration);
       for (const std::size_t out : ejected_) waiting.push_front(out);
-      for (const std::size_t out : ejected_) unplaced += static_cast<std::int64_t>(membersOf(out).size());
+      for (const std::size_t out : ejected_)
+        unplaced += static_cast<std::int64_t>(membersOf(out).size());
       unplaced -= static_cast<std::int64_t>(membersOf(u).size());
       ++iteration;
       progress.iterations.store(iteration, std::memory_order_relaxed);
@@ -152,7 +153,8 @@ class Builder {
     for (const Exam m : membersOf(u)) {
       const Placement at = start[static_cast<std::size_t>(m)];
       const std::int64_t cap = d_.capacity[static_cast<std::size_t>(at.room)];
-      if (state_.load(at.period, at.room) + d_.size[static_cast<std::size_t>(m)] > cap) return false;
+      if (state_.load(at.period, at.room) + d_.size[static_cast<std::size_t>(m)] > cap)
+        return false;
       const bool occupied = state_.examsIn(at.period, at.room) > 0;
       if (occupied && (state_.exclusiveIn(at.period, at.room) > 0 ||
                        d_.exclusiveLines[static_cast<std::size_t>(m)] > 0))
@@ -209,8 +211,8 @@ class Builder {
         }
       }
       for (std::int64_t k = d_.constraintOffsets[um]; k < d_.constraintOffsets[um + 1]; ++k) {
-        const PeriodConstraint& line =
-            d_.constraints[static_cast<std::size_t>(d_.constraintList[static_cast<std::size_t>(k)])];
+        const PeriodConstraint& line = d_.constraints[static_cast<std::size_t>(
+            d_.constraintList[static_cast<std::size_t>(k)])];
         const Exam o = line.first == m ? line.second : line.first;
         const bool inUnit = unitOf(o) == u;
         const Period at = o == m || inUnit ? q : periodOf(o);
@@ -268,18 +270,19 @@ class Builder {
       std::int64_t bestLeft = 0;
       for (Room r = 0; r < sd_.rooms; ++r) {
         const auto ur = static_cast<std::size_t>(r);
-        const std::int64_t load =
-            state_.load(q, r) + shifted(r, [&](Room x) { return loadShift_[static_cast<std::size_t>(x)]; });
-        const std::int32_t count = state_.examsIn(q, r) +
-                                   shifted(r, [&](Room x) { return countShift_[static_cast<std::size_t>(x)]; });
-        const std::int32_t excl =
-            state_.exclusiveIn(q, r) +
-            shifted(r, [&](Room x) { return exclusiveShift_[static_cast<std::size_t>(x)]; });
+        const std::int64_t load = state_.load(q, r) + shifted(r, [&](Room x) {
+                                    return loadShift_[static_cast<std::size_t>(x)];
+                                  });
+        const std::int32_t count = state_.examsIn(q, r) + shifted(r, [&](Room x) {
+                                     return countShift_[static_cast<std::size_t>(x)];
+                                   });
+        const std::int32_t excl = state_.exclusiveIn(q, r) + shifted(r, [&](Room x) {
+                                    return exclusiveShift_[static_cast<std::size_t>(x)];
+                                  });
         const std::int64_t left = d_.capacity[ur] - load - size;
         if (left < 0 || (count > 0 && (excl > 0 || d_.exclusiveLines[um] > 0))) continue;
-        const bool mixes =
-            count > 0 && state_.classIn(q, r, d_.durationClass[um]) == 0 &&
-            state_.distinctIn(q, r) > 0;
+        const bool mixes = count > 0 && state_.classIn(q, r, d_.durationClass[um]) == 0 &&
+                           state_.distinctIn(q, r) > 0;
         const std::int64_t cost = d_.roomPenalty[ur] + (mixes ? d_.weights.nonMixedDurations : 0);
         if (best == kUnplaced || cost < bestCost || (cost == bestCost && left < bestLeft)) {
           best = r;

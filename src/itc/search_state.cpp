@@ -57,8 +57,9 @@ SearchData::SearchData(const Instance& instance, std::span<const std::uint8_t> p
   fitting.resize(static_cast<std::size_t>(exams));
   for (Exam e = 0; e < exams; ++e) {
     std::int32_t fit = 0;
-    while (fit < rooms && d->capacity[static_cast<std::size_t>(roomsBySize[static_cast<std::size_t>(
-                              fit)])] >= d->size[static_cast<std::size_t>(e)])
+    while (fit < rooms &&
+           d->capacity[static_cast<std::size_t>(roomsBySize[static_cast<std::size_t>(fit)])] >=
+               d->size[static_cast<std::size_t>(e)])
       ++fit;
     fitting[static_cast<std::size_t>(e)] = fit;
   }
@@ -77,12 +78,14 @@ SearchData::SearchData(const Instance& instance, std::span<const std::uint8_t> p
     group[static_cast<std::size_t>(e)] = id;
   }
   groupOffsets.assign(static_cast<std::size_t>(groups) + 1, 0);
-  for (Exam e = 0; e < exams; ++e) ++groupOffsets[static_cast<std::size_t>(group[static_cast<std::size_t>(e)]) + 1];
+  for (Exam e = 0; e < exams; ++e)
+    ++groupOffsets[static_cast<std::size_t>(group[static_cast<std::size_t>(e)]) + 1];
   std::partial_sum(groupOffsets.begin(), groupOffsets.end(), groupOffsets.begin());
   groupMembers.resize(static_cast<std::size_t>(exams));
   std::vector<std::int32_t> fill(groupOffsets.begin(), groupOffsets.end() - 1);
   for (Exam e = 0; e < exams; ++e)
-    groupMembers[static_cast<std::size_t>(fill[static_cast<std::size_t>(group[static_cast<std::size_t>(e)])]++)] = e;
+    groupMembers[static_cast<std::size_t>(
+        fill[static_cast<std::size_t>(group[static_cast<std::size_t>(e)])]++)] = e;
   for (Exam e = 0; e < exams; ++e) {
     if (pinned[static_cast<std::size_t>(e)] == 0) movable.push_back(e);
   }
@@ -135,9 +138,8 @@ void SearchState::addToSlot(Exam e, Placement at, std::int32_t sign) {
   load_[s] += static_cast<std::int64_t>(sign) * d.size[ue];
   count_[s] += sign;
   exclusive_[s] += sign * d.exclusiveLines[ue];
-  std::int32_t& cc =
-      classCount_[s * static_cast<std::size_t>(data_->classes) +
-                  static_cast<std::size_t>(d.durationClass[ue])];
+  std::int32_t& cc = classCount_[s * static_cast<std::size_t>(data_->classes) +
+                                 static_cast<std::size_t>(d.durationClass[ue])];
   if (sign > 0 && cc++ == 0) ++distinct_[s];
   if (sign < 0 && --cc == 0) --distinct_[s];
 }
@@ -191,11 +193,12 @@ void SearchState::relocate(Exam e, Placement to) {
   placements_[static_cast<std::size_t>(e)] = to;
 }
 
-Score SearchState::slotTerms(Room r, std::int64_t load, std::int32_t count,
-                             std::int32_t exclusive, std::int32_t distinct) const noexcept {
+Score SearchState::slotTerms(Room r, std::int64_t load, std::int32_t count, std::int32_t exclusive,
+                             std::int32_t distinct) const noexcept {
   const Instance::Data& d = *data_->d;
   Score terms;
-  terms.hard = (load > d.capacity[static_cast<std::size_t>(r)] ? 1 : 0) + (count >= 2 ? exclusive : 0);
+  terms.hard =
+      (load > d.capacity[static_cast<std::size_t>(r)] ? 1 : 0) + (count >= 2 ? exclusive : 0);
   terms.soft = distinct > 1 ? (distinct - 1) * d.weights.nonMixedDurations : 0;
   return terms;
 }
@@ -249,8 +252,8 @@ bool SearchState::priceMove(Exam e, Placement to, Score& delta) const {
   const std::size_t cls = static_cast<std::size_t>(d.durationClass[ue]);
   const std::size_t classes = static_cast<std::size_t>(data_->classes);
   {
-    const Score before = slotTerms(to.room, load_[target], count_[target], exclusive_[target],
-                                   distinct_[target]);
+    const Score before =
+        slotTerms(to.room, load_[target], count_[target], exclusive_[target], distinct_[target]);
     const Score after =
         slotTerms(to.room, load_[target] + size, count_[target] + 1, exclusive_[target] + exclusive,
                   distinct_[target] + (classCount_[target * classes + cls] == 0 ? 1 : 0));
@@ -259,8 +262,8 @@ bool SearchState::priceMove(Exam e, Placement to, Score& delta) const {
     change.soft += after.soft - before.soft;
   }
   {
-    const Score before = slotTerms(from.room, load_[source], count_[source], exclusive_[source],
-                                   distinct_[source]);
+    const Score before =
+        slotTerms(from.room, load_[source], count_[source], exclusive_[source], distinct_[source]);
     const Score after = slotTerms(
         from.room, load_[source] - size, count_[source] - 1, exclusive_[source] - exclusive,
         distinct_[source] - (classCount_[source * classes + cls] == 1 ? 1 : 0));
@@ -356,8 +359,9 @@ bool SearchState::priceSwap(Exam a, Exam b, Score& delta) const {
                    soft_[row(b) + static_cast<std::size_t>(pa.period)] -
                    soft_[row(b) + static_cast<std::size_t>(pb.period)];
     if (shared > 0)
-      change.soft += 2 * shared * (data_->pairWeight(pa.period, pb.period) -
-                                   data_->pairWeight(pa.period, pa.period));
+      change.soft +=
+          2 * shared *
+          (data_->pairWeight(pa.period, pb.period) - data_->pairWeight(pa.period, pa.period));
   }
   if (feasible && change.hard > 0) return false;
   delta = change;
@@ -527,9 +531,9 @@ bool SearchState::priceExchange(Period home, Period to, std::int64_t crossShared
         distinct += (was + sign * shift > 0 ? 1 : 0) - (was > 0 ? 1 : 0);
       }
       const Score before = slotTerms(room, load_[s], count_[s], exclusive_[s], distinct_[s]);
-      const Score after =
-          slotTerms(room, load_[s] + sign * roomLoadShift_[r], count_[s] + sign * roomCountShift_[r],
-                    exclusive_[s] + sign * roomExclusiveShift_[r], distinct);
+      const Score after = slotTerms(room, load_[s] + sign * roomLoadShift_[r],
+                                    count_[s] + sign * roomCountShift_[r],
+                                    exclusive_[s] + sign * roomExclusiveShift_[r], distinct);
       change.hard += after.hard - before.hard;
       change.soft += after.soft - before.soft;
     }
@@ -556,7 +560,8 @@ bool SearchState::priceExchange(Period home, Period to, std::int64_t crossShared
       const Period oOld = placements_[static_cast<std::size_t>(o)].period;
       const Period oNew = inChain ? other(oOld) : oOld;
       const bool first = line.first == m;
-      const bool was = CostState::violated(line, first ? at.period : oOld, first ? oOld : at.period);
+      const bool was =
+          CostState::violated(line, first ? at.period : oOld, first ? oOld : at.period);
       const bool now =
           CostState::violated(line, first ? moved.period : oNew, first ? oNew : moved.period);
       change.hard += (now ? 1 : 0) - (was ? 1 : 0);
@@ -586,7 +591,8 @@ bool SearchState::propose(search::Random& random, Move& move) {
   const Placement from = placements_[static_cast<std::size_t>(e)];
   const auto choice = static_cast<std::uint32_t>(r & 0xffff);
   const auto otherPeriod = [&](std::uint64_t bits) {
-    auto q = static_cast<Period>(((bits & 0xffffffffULL) * static_cast<std::uint64_t>(sd.periods - 1)) >> 32);
+    auto q = static_cast<Period>(
+        ((bits & 0xffffffffULL) * static_cast<std::uint64_t>(sd.periods - 1)) >> 32);
     return q + (q >= from.period ? 1 : 0);
   };
   const std::uint64_t s = random.next();
@@ -615,7 +621,8 @@ bool SearchState::propose(search::Random& random, Move& move) {
     return priceSwap(e, b, move.delta);
   }
   Placement to = from;
-  const bool roomOnly = sd.periods < 2 || (choice & 0xffff) < sd.kempeShare + sd.swapShare + sd.roomShare;
+  const bool roomOnly =
+      sd.periods < 2 || (choice & 0xffff) < sd.kempeShare + sd.swapShare + sd.roomShare;
   if (!roomOnly) {
     to.period = otherPeriod(s);
     if (sd.grouped(e)) {

@@ -72,8 +72,8 @@ class SearchState {
     Score delta;
     Kind kind = kMove;
     Exam exam = 0;
-    Exam other = 0;  // kSwap
-    Placement to;    // kMove
+    Exam other = 0;         // kSwap
+    Placement to;           // kMove
     Period fromPeriod = 0;  // kKempe: the chain's members exchange these periods
     Period toPeriod = 0;
   };

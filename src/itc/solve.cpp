@@ -80,9 +80,8 @@ class Search {
         driver_({options.seconds, options.stop}, begin) {}
 
   bool run() {
-    return driver_.drive([this] { work(); }, [this] {
-      return !options_.progress || options_.progress(progress());
-    });
+    return driver_.drive([this] { work(); },
+                         [this] { return !options_.progress || options_.progress(progress()); });
   }
 
   SolveProgress progress() {
@@ -153,7 +152,8 @@ class Search {
     search::Random random(search::chainSeed(options_.seed, 0xffffffffU));
     BuildLimits limits;
     limits.iterations = options_.steps.value_or(0);
-    limits.until = deadline == SteadyClock::time_point::max() ? deadline : begin + (deadline - begin) / 2;
+    limits.until =
+        deadline == SteadyClock::time_point::max() ? deadline : begin + (deadline - begin) / 2;
     limits.halt = &driver_.halt();
     initial_ = build(data_, pins_, options_.start, random, limits, building_);
     initialSeconds_ = search::secondsSince(begin);

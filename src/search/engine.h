@@ -227,7 +227,8 @@ class Team {
       }
     };
     std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < chains_.size(); ++t) helpers.emplace_back([&, t] { work(*chains_[t]); });
+    for (std::size_t t = 1; t < chains_.size(); ++t)
+      helpers.emplace_back([&, t] { work(*chains_[t]); });
     work(*chains_.front());
   }
 
@@ -239,7 +240,8 @@ class Team {
       }
     };
     std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < chains_.size(); ++t) helpers.emplace_back([&, t] { work(*chains_[t]); });
+    for (std::size_t t = 1; t < chains_.size(); ++t)
+      helpers.emplace_back([&, t] { work(*chains_[t]); });
     work(*chains_.front());
   }
 
