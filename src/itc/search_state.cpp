@@ -582,6 +582,38 @@ bool SearchState::breaksHard(Exam e) const noexcept {
          (count_[s] >= 2 && exclusive_[s] > 0) || lineViolations(e, at.period, -1, kUnplaced) > 0;
 }
 
+Room SearchState::cheapestRoom(Exam e, Period q, std::uint32_t bits) const noexcept {
+  const SearchData& sd = *data_;
+  const Instance::Data& d = *sd.d;
+  const auto ue = static_cast<std::size_t>(e);
+  const std::int32_t fit = sd.fitting[ue];
+  if (fit == 0) return kUnplaced;
+  const std::int64_t size = d.size[ue];
+  const bool exclusive = d.exclusiveLines[ue] > 0;
+  const std::size_t classes = static_cast<std::size_t>(sd.classes);
+  const auto cls = static_cast<std::size_t>(d.durationClass[ue]);
+  // Ties go to the first found from a random place in the list.
+  const auto first = static_cast<std::int32_t>(
+      (static_cast<std::uint64_t>(bits) * static_cast<std::uint64_t>(fit)) >> 32);
+  Room best = kUnplaced;
+  std::int64_t bestCost = 0;
+  for (std::int32_t i = 0; i < fit; ++i) {
+    std::int32_t j = first + i;
+    if (j >= fit) j -= fit;
+    const Room r = sd.roomsBySize[static_cast<std::size_t>(j)];
+    const std::size_t at = slot(q, r);
+    if (load_[at] + size > d.capacity[static_cast<std::size_t>(r)]) continue;
+    if (count_[at] > 0 && (exclusive || exclusive_[at] > 0)) continue;
+    std::int64_t cost = d.roomPenalty[static_cast<std::size_t>(r)];
+    if (count_[at] > 0 && classCount_[at * classes + cls] == 0) cost += d.weights.nonMixedDurations;
+    if (best == kUnplaced || cost < bestCost) {
+      best = r;
+      bestCost = cost;
+    }
+  }
+  return best;
+}
+
 bool SearchState::propose(search::Random& random, Move& move) {
   const SearchData& sd = *data_;
   const auto movableCount = static_cast<std::uint32_t>(sd.movable.size());
@@ -635,6 +667,11 @@ bool SearchState::propose(search::Random& random, Move& move) {
   const std::int32_t fit = sd.fitting[static_cast<std::size_t>(e)];
   const auto pool = static_cast<std::uint64_t>(fit > 0 ? fit : sd.rooms);
   to.room = sd.roomsBySize[static_cast<std::size_t>(((s >> 32) * pool) >> 32)];
+  if (!roomOnly && sd.bestRoomShare > 0 && (random.next() >> 48) < sd.bestRoomShare) {
+    const Room best = cheapestRoom(e, to.period, static_cast<std::uint32_t>(s >> 32));
+    if (best == kUnplaced) return false;
+    to.room = best;
+  }
   move.kind = kMove;
   move.exam = e;
   move.to = to;

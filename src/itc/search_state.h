@@ -46,6 +46,9 @@ struct SearchData {
   std::uint32_t swapShare = 12000;
   std::uint32_t roomShare = 8000;
   std::uint32_t periodSwapShare = 600;
+  // Of the moves to another period, how many (of 65536) take the room that
+  // costs least there rather than one at random.
+  std::uint32_t bestRoomShare = 16384;
 
   // The soft weight of a pair of exams sharing one student in periods p and q
   // (p == q: the period spread's share of a conflict).
@@ -143,6 +146,9 @@ class SearchState {
   std::int64_t lineViolations(Exam e, Period p, Exam moved, Period movedAt) const noexcept;
   void addToSlot(Exam e, Placement at, std::int32_t sign);
   void moveRows(Exam e, Period from, Period to);
+  // The room of q where e costs least alone (its penalty, a new duration),
+  // among those with seats and no ROOM_EXCLUSIVE clash; kUnplaced for none.
+  Room cheapestRoom(Exam e, Period q, std::uint32_t bits) const noexcept;
   // Prices members_ (marked) exchanging home and to.
   bool priceExchange(Period home, Period to, std::int64_t crossShared, std::int64_t crossMet,
                      Score& delta);
