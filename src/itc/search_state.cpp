@@ -368,17 +368,21 @@ bool SearchState::priceSwap(Exam a, Exam b, Score& delta) const {
   return true;
 }
 
-bool SearchState::priceKempe(Exam e, Period to, Score& delta) {
-  const Period home = placement(e).period;
-  if (to == home || home == kUnplaced) return false;
-  const Instance::Data& d = *data_->d;
-  const SearchData& sd = *data_;
+void SearchState::startChain() {
   if (++epoch_ == 0) {
     std::fill(mark_.begin(), mark_.end(), 0);
     std::fill(roomMark_.begin(), roomMark_.end(), 0);
     epoch_ = 1;
   }
   members_.clear();
+}
+
+bool SearchState::priceKempe(Exam e, Period to, Score& delta) {
+  const Period home = placement(e).period;
+  if (to == home || home == kUnplaced) return false;
+  const Instance::Data& d = *data_->d;
+  const SearchData& sd = *data_;
+  startChain();
   // In a timetable without conflicts every neighbour of a member in the other
   // period joins the chain, and no two members in one period are neighbours:
   // each pair inside the chain swaps sides, and the students met from both of
@@ -430,12 +434,7 @@ bool SearchState::pricePeriodSwap(Period home, Period to, Score& delta) {
   if (home == to) return false;
   const Instance::Data& d = *data_->d;
   const SearchData& sd = *data_;
-  if (++epoch_ == 0) {
-    std::fill(mark_.begin(), mark_.end(), 0);
-    std::fill(roomMark_.begin(), roomMark_.end(), 0);
-    epoch_ = 1;
-  }
-  members_.clear();
+  startChain();
   for (const Period p : {home, to}) {
     for (const Exam m : periodExams_[static_cast<std::size_t>(p)]) {
       if (sd.pinned[static_cast<std::size_t>(m)] != 0) return false;

@@ -149,6 +149,8 @@ class SearchState {
   // The room of q where e costs least alone (its penalty, a new duration),
   // among those with seats and no ROOM_EXCLUSIVE clash; kUnplaced for none.
   Room cheapestRoom(Exam e, Period q, std::uint32_t bits) const noexcept;
+  // A new epoch of marks and no members.
+  void startChain();
   // Prices members_ (marked) exchanging home and to.
   bool priceExchange(Period home, Period to, std::int64_t crossShared, std::int64_t crossMet,
                      Score& delta);
