@@ -18,6 +18,9 @@ namespace {
 
 using search::SteadyClock;
 
+// The end temperature is the median worsening move over this.
+constexpr double kEndShare = 150;
+
 void requireInside(const Instance& instance, Exam exam, Placement at, const char* what) {
   if (exam < 0 || exam >= instance.examCount()) {
     throw std::out_of_range(std::string("exameval::itc::solve: ") + what + " names exam " +
@@ -159,7 +162,9 @@ class Search {
     initialSeconds_ = search::secondsSince(begin);
     if (driver_.halt().load()) return;
     const SearchState initial(data_, initial_);
-    search::Schedule schedule = search::calibrate(initial, options_.seed);
+    // Colder at the end than the first family: the exam track's many small
+    // terms (a student's spread, a duration) still sort out there.
+    search::Schedule schedule = search::calibrate(initial, options_.seed, kEndShare);
     schedule.begin = SteadyClock::now();
     schedule.steps = options_.steps.value_or(0);
     schedule.timed = schedule.steps == 0 && deadline != SteadyClock::time_point::max();
