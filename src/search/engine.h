@@ -60,6 +60,10 @@ struct EngineOptions {
   SteadyClock::time_point begin = SteadyClock::now();
   Sharing sharing = Sharing::WorstTakesBest;
   double margin = 0;  // for Sharing::Distant
+  // Chain t ends its cooling at the schedule's end times endFactors[t % size]
+  // (empty: all at the schedule's end): chains of one search that cool to
+  // different depths, for instances that want one or the other.
+  std::vector<double> endFactors;
 };
 
 std::uint64_t chainSeed(std::uint64_t seed, unsigned chain);
@@ -194,9 +198,12 @@ class Team {
   // or halt end it. With steps, the chains meet at fixed step counts, all at
   // once, so that a run repeats exactly; by time alone, each meets the others'
   // best when it arrives, and none waits for a slower one.
-  void run(const Schedule& schedule, std::atomic<bool>& halt) {
+  void run(const Schedule& common, std::atomic<bool>& halt) {
+    std::vector<Schedule> schedules(chains_.size(), common);
+    for (std::size_t t = 0; t < schedules.size() && !options_.endFactors.empty(); ++t)
+      schedules[t].end *= options_.endFactors[t % options_.endFactors.size()];
     if (!options_.steps) {
-      runByTime(schedule, halt);
+      runByTime(schedules, halt);
       return;
     }
     const std::int64_t limit = *options_.steps;
@@ -218,31 +225,31 @@ class Team {
       finished = halt.load() || chains_.front()->steps() >= limit;
     };
     std::barrier meeting(static_cast<std::ptrdiff_t>(chains_.size()), meet);
-    auto work = [&](Chain<State>& chain) {
+    auto work = [&](std::size_t t) {
+      Chain<State>& chain = *chains_[t];
       while (true) {
         const std::int64_t count = std::min(options_.epochSteps, limit - chain.steps());
-        chain.run(count, schedule, halt, options_.deadline, options_.begin);
+        chain.run(count, schedules[t], halt, options_.deadline, options_.begin);
         meeting.arrive_and_wait();
         if (finished) return;
       }
     };
     std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < chains_.size(); ++t)
-      helpers.emplace_back([&, t] { work(*chains_[t]); });
-    work(*chains_.front());
+    for (std::size_t t = 1; t < chains_.size(); ++t) helpers.emplace_back([&, t] { work(t); });
+    work(0);
   }
 
-  void runByTime(const Schedule& schedule, std::atomic<bool>& halt) {
-    auto work = [&](Chain<State>& chain) {
+  void runByTime(const std::vector<Schedule>& schedules, std::atomic<bool>& halt) {
+    auto work = [&](std::size_t t) {
+      Chain<State>& chain = *chains_[t];
       while (!halt.load(std::memory_order_relaxed)) {
-        chain.run(options_.epochSteps, schedule, halt, options_.deadline, options_.begin);
+        chain.run(options_.epochSteps, schedules[t], halt, options_.deadline, options_.begin);
         exchange(chain);
       }
     };
     std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < chains_.size(); ++t)
-      helpers.emplace_back([&, t] { work(*chains_[t]); });
-    work(*chains_.front());
+    for (std::size_t t = 1; t < chains_.size(); ++t) helpers.emplace_back([&, t] { work(t); });
+    work(0);
   }
 
   // One chain's meeting with the best so far and with the leading state: a
