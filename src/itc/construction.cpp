@@ -150,17 +150,15 @@ class Builder {
   bool keepsEverything(std::size_t u, std::span<const Placement> start) {
     const Period q = start[static_cast<std::size_t>(membersOf(u).front())].period;
     if (!fits(u, q, nullptr)) return false;
-    for (const Exam m : membersOf(u)) {
+    return std::ranges::all_of(membersOf(u), [&](Exam m) {
       const Placement at = start[static_cast<std::size_t>(m)];
       const std::int64_t cap = d_.capacity[static_cast<std::size_t>(at.room)];
       if (state_.load(at.period, at.room) + d_.size[static_cast<std::size_t>(m)] > cap)
         return false;
       const bool occupied = state_.examsIn(at.period, at.room) > 0;
-      if (occupied && (state_.exclusiveIn(at.period, at.room) > 0 ||
-                       d_.exclusiveLines[static_cast<std::size_t>(m)] > 0))
-        return false;
-    }
-    return true;
+      return !occupied || (state_.exclusiveIn(at.period, at.room) == 0 &&
+                           d_.exclusiveLines[static_cast<std::size_t>(m)] == 0);
+    });
   }
 
   double difficulty(std::size_t u) {

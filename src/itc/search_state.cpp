@@ -403,7 +403,8 @@ bool SearchState::priceKempe(Exam e, Period to, Score& delta) {
   const Placement* at = placements_.data();
   const std::uint32_t* marks = mark_.data();
   const std::uint32_t epoch = epoch_;
-  for (std::size_t i = 0; i < members_.size(); ++i) {
+  // By index: the members grow while they are walked.
+  for (std::size_t i = 0; i < members_.size(); ++i) {  // NOLINT(modernize-loop-convert)
     const Exam m = members_[i];
     const auto um = static_cast<std::size_t>(m);
     const Period x = at[um].period;

@@ -17,7 +17,7 @@ using search::Score;
 // What the search derives once from an instance and its pins; shared by every
 // chain.
 struct SearchData {
-  SearchData(const Instance& instance, std::span<const std::uint8_t> pinned);
+  SearchData(const Instance& instance, std::span<const std::uint8_t> pins);
 
   Instance instance;
   const Instance::Data* d;

@@ -135,7 +135,7 @@ class Search {
           summary->brokenPins.push_back(e);
       }
     }
-    return Timetable(instance_, std::move(best));
+    return {instance_, std::move(best)};
   }
 
  private:
