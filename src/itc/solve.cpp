@@ -173,7 +173,9 @@ class Search {
     engine.steps = options_.steps;
     engine.deadline = deadline;
     engine.begin = begin;
-    engine.sharing = search::Sharing::WorstTakesBest;
+    // Independent chains: taking one another's timetables made them converge,
+    // and 15 chains worth no more than one.
+    engine.sharing = search::Sharing::None;
     {
       std::lock_guard lock(mutex_);
       team_.emplace(initial, threads_, options_.seed, engine);
