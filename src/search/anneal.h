@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "api/search_model.h"
 #include "search/random.h"
-#include "search/search_state.h"
 
 namespace exameval {
 

@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 
+#include "api/colouring.h"
 #include "api/instance_data.h"
 #include "api/random_instance.h"
+#include "api/search_model.h"
 #include "exameval/solve.hpp"
 #include "search/anneal.h"
-#include "search/colouring.h"
-#include "search/search_state.h"
 
 namespace exameval {
 namespace {

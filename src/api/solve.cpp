@@ -11,11 +11,11 @@
 #include <optional>
 #include <thread>
 
+#include "api/clash_reasons.h"
+#include "api/colouring.h"
 #include "api/instance_data.h"
 #include "evaluator/thread_count.h"
 #include "search/anneal.h"
-#include "search/clash_reasons.h"
-#include "search/colouring.h"
 
 namespace exameval {
 

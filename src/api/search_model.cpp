@@ -1,4 +1,4 @@
-#include "search/search_state.h"
+#include "api/search_model.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "search/colouring.h"
+#include "api/colouring.h"
 
 #include <algorithm>
 #include <queue>
