@@ -173,7 +173,10 @@ class Search {
     engine.steps = options_.steps;
     engine.deadline = deadline;
     engine.begin = begin;
-    engine.sharing = search::Sharing::WorstTakesBest;
+    // Independent chains: on the real-* family, any sharing by time (the
+    // worst or every chain behind taking the lead) did no better or made the
+    // chains converge on one another, ending higher at 60 s.
+    engine.sharing = search::Sharing::None;
     {
       std::lock_guard lock(mutex_);
       team_.emplace(initial, threads_, options_.seed, engine);
