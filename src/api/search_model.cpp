@@ -42,11 +42,9 @@ bool clashesIn(const TimetableEvaluator& evaluator, std::span<const Period> peri
     return slot < periods.size() ? periods[slot] : kUnassignedPeriod;
   };
   const Period own = at(exam);
-  for (const ExamNumber other : evaluator.conflictList(exam).exams()) {
-    if (other == exam) return true;
-    if (other >= 1 && other <= evaluator.examCount() && at(other) == own) return true;
-  }
-  return false;
+  return std::ranges::any_of(evaluator.conflictList(exam).exams(), [&](ExamNumber other) {
+    return other == exam || (other >= 1 && other <= evaluator.examCount() && at(other) == own);
+  });
 }
 
 SearchState::SearchState(const TimetableEvaluator& evaluator, std::vector<Period> periods,
