@@ -19,7 +19,9 @@
 // pairs where that leaves clashes), then anneals over clash-free timetables
 // with single-exam moves and Kempe-chain moves, each move's delta exact and,
 // for single moves, a look-up in a table of exam-period costs. Each thread runs
-// its own chain; at fixed step counts the chains share the best timetable.
+// its own chain, on its own; every 2^18 steps a chain hands in its best (with
+// steps, all at once, so that the run repeats). Pinned exams are placed first
+// and never move.
 // Every figure is exact: the returned Timetable's cost() is its own, and its
 // penalty() the double exameval prints for the file it writes.
 #pragma once

@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 
+#include "api/colouring.h"
 #include "api/instance_data.h"
 #include "api/random_instance.h"
+#include "api/search_model.h"
 #include "exameval/solve.hpp"
-#include "search/anneal.h"
-#include "search/colouring.h"
-#include "search/search_state.h"
+#include "search/engine.h"
 
 namespace exameval {
 namespace {
@@ -134,20 +134,20 @@ TEST(Search, TheSearchStateStaysExactOverLongWalks) {
     Random seed(static_cast<std::uint64_t>(round));
     std::atomic<bool> halt{false};
     ColouringProgress progress;
-    Colouring colouring =
-        colour(evaluator, {}, seed, 1000, SteadyClock::time_point::max(), halt, progress);
-    SearchState state(evaluator, colouring.periods, colouring.clashing);
+    Colouring colouring = colour(evaluator, {}, {}, seed, 1000,
+                                 search::SteadyClock::time_point::max(), halt, progress);
+    SearchState state(evaluator, colouring.periods, colouring.clashing, {});
     const auto check = [&] {
       const Timetable plain(instance, state.periods());
       ASSERT_EQ(plain.cost().weightedSum, state.sum());
     };
     check();
-    Chain chain(state, 7);
-    Schedule hot;
+    state.setKempeShare(32768);
+    search::Chain<SearchState> chain(state, 7);
+    search::Schedule hot;
     hot.start = hot.end = 1e6;
     hot.steps = 1;
-    hot.kempeShare = 32768;
-    chain.run(2000, hot, halt, SteadyClock::time_point::max(), SteadyClock::now());
+    chain.run(2000, hot, halt, search::SteadyClock::time_point::max(), search::SteadyClock::now());
     state = chain.state();
     check();
     // Kempe deltas against the Timetable's own.

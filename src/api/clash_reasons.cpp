@@ -1,9 +1,9 @@
-#include "search/clash_reasons.h"
+#include "api/clash_reasons.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "search/search_state.h"
+#include "api/search_model.h"
 
 namespace exameval {
 

@@ -1,4 +1,4 @@
-#include "search/colouring.h"
+#include "api/colouring.h"
 
 #include <algorithm>
 #include <queue>
@@ -73,16 +73,18 @@ void placeBySaturation(const TimetableEvaluator& evaluator, std::vector<Period>&
 class TabuRepair {
  public:
   TabuRepair(const TimetableEvaluator& evaluator, std::vector<Period>& periods, PeriodCosts& table,
-             Random& random)
+             const std::vector<std::uint8_t>& pinned, Random& random)
       : evaluator_(evaluator),
         periods_(periods),
         table_(table),
+        pinned_(pinned),
         random_(random),
         periodCount_(table.periodCount()),
         tabu_(static_cast<std::size_t>(evaluator.examCount()) *
                   static_cast<std::size_t>(table.periodCount()),
               0),
-        position_(periods.size(), -1) {
+        position_(periods.size(), -1),
+        pinnedClashes_(periods.size(), 0) {
     for (ExamNumber exam = 1; exam <= evaluator.examCount(); ++exam) {
       pairs_ += table.conflicts(exam, periodOf(exam));
       refresh(exam);
@@ -90,9 +92,13 @@ class TabuRepair {
     pairs_ /= 2;
   }
 
-  std::int64_t clashingExams() const { return static_cast<std::int64_t>(clashing_.size()); }
+  std::int64_t clashingExams() const {
+    return static_cast<std::int64_t>(clashing_.size()) + pinnedClashing_;
+  }
 
-  void step(std::int64_t iteration) {
+  // False when no clashing exam may move.
+  bool step(std::int64_t iteration) {
+    if (clashing_.empty()) return false;
     // A sample of the clashing exams, every period each: enough to find a
     // good move, and the step stays cheap when thousands clash.
     constexpr std::size_t kSample = 24;
@@ -125,7 +131,7 @@ class TabuRepair {
         }
       }
     }
-    if (bestExam == 0) return;
+    if (bestExam == 0) return true;
     const Period from = periodOf(bestExam);
     tabu_[row(bestExam) + static_cast<std::size_t>(from)] =
         iteration + 1 + static_cast<std::int64_t>(clashing_.size()) * 6 / 10 + random_.below(10);
@@ -137,6 +143,7 @@ class TabuRepair {
     for (const ExamNumber other : evaluator_.conflictList(bestExam).exams()) {
       if (other >= 1 && other <= evaluator_.examCount() && other != bestExam) refresh(other);
     }
+    return true;
   }
 
  private:
@@ -144,10 +151,18 @@ class TabuRepair {
   std::size_t row(ExamNumber exam) const {
     return static_cast<std::size_t>(exam - 1) * static_cast<std::size_t>(periodCount_);
   }
-  // Keeps the exam in the clashing list exactly while it clashes.
+  // Keeps the exam in the clashing list exactly while it clashes (a pinned
+  // one only in the count).
   void refresh(ExamNumber exam) {
     const auto slot = static_cast<std::size_t>(exam);
     const bool clashes = table_.conflicts(exam, periodOf(exam)) > 0;
+    if (slot < pinned_.size() && pinned_[slot] != 0) {
+      if (clashes != (pinnedClashes_[slot] != 0)) {
+        pinnedClashes_[slot] = clashes ? 1 : 0;
+        pinnedClashing_ += clashes ? 1 : -1;
+      }
+      return;
+    }
     if (clashes && position_[slot] < 0) {
       position_[slot] = static_cast<std::int32_t>(clashing_.size());
       clashing_.push_back(exam);
@@ -163,11 +178,14 @@ class TabuRepair {
   const TimetableEvaluator& evaluator_;
   std::vector<Period>& periods_;
   PeriodCosts& table_;
+  const std::vector<std::uint8_t>& pinned_;
   Random& random_;
   Period periodCount_;
   std::vector<std::int64_t> tabu_;  // by exam and period: the step until which it is tabu
   std::vector<std::int32_t> position_;
-  std::vector<ExamNumber> clashing_;
+  std::vector<ExamNumber> clashing_;  // not pinned
+  std::vector<std::uint8_t> pinnedClashes_;
+  std::int64_t pinnedClashing_ = 0;
   std::int64_t pairs_ = 0;  // clashing pairs (of entries, each pair once)
   std::int64_t bestPairs_ = INT64_MAX;
 };
@@ -175,9 +193,9 @@ class TabuRepair {
 }  // namespace
 
 Colouring colour(const TimetableEvaluator& evaluator, const std::vector<Period>& start,
-                 Random& random, std::int64_t maxIterations,
-                 std::chrono::steady_clock::time_point until, const std::atomic<bool>& halt,
-                 ColouringProgress& progress) {
+                 const std::vector<std::uint8_t>& pinned, Random& random,
+                 std::int64_t maxIterations, std::chrono::steady_clock::time_point until,
+                 const std::atomic<bool>& halt, ColouringProgress& progress) {
   const Period periodCount = evaluator.periodCount();
   Colouring result;
   std::vector<Period> periods(evaluator.tableSize(), kUnassignedPeriod);
@@ -194,7 +212,7 @@ Colouring colour(const TimetableEvaluator& evaluator, const std::vector<Period>&
   }
   PeriodCosts table(evaluator, periods, std::move(counted));
   placeBySaturation(evaluator, periods, table, random);
-  TabuRepair repair(evaluator, periods, table, random);
+  TabuRepair repair(evaluator, periods, table, pinned, random);
   std::vector<Period> best = periods;
   std::int64_t fewest = repair.clashingExams();
   if (evaluator.periodCount() >= 2) {
@@ -205,7 +223,7 @@ Colouring colour(const TimetableEvaluator& evaluator, const std::vector<Period>&
         if (halt.load(std::memory_order_relaxed)) break;
         if (std::chrono::steady_clock::now() >= until) break;
       }
-      repair.step(iteration);
+      if (!repair.step(iteration)) break;
       ++result.iterations;
       if (repair.clashingExams() < fewest) {
         fewest = repair.clashingExams();
