@@ -173,9 +173,9 @@ class Search {
     engine.steps = options_.steps;
     engine.deadline = deadline;
     engine.begin = begin;
-    // Independent chains: taking one another's timetables made them converge,
-    // and 15 chains worth no more than one.
-    engine.sharing = search::Sharing::None;
+    // At each meeting the chain that stands worst takes the best's timetable:
+    // on sets 1, 3 and 4 of the competition that beat independent chains.
+    engine.sharing = search::Sharing::WorstTakesBest;
     {
       std::lock_guard lock(mutex_);
       team_.emplace(initial, threads_, options_.seed, engine);
