@@ -59,7 +59,7 @@ std::string ProgressPrinter::describe(const SolveProgress& progress) {
             fixed(progress.bestSeconds, 1) + " s)  current " +
             formatPenalty(progress.currentPenalty);
   } else {
-    line += "seeking a clash-free timetable: " + describeClashes(progress.best.clashingExams);
+    line += "seeking a clash-free timetable: " + describeClashes(progress.current.clashingExams);
   }
   return line + "  " + describeRate(progress.movesPerSecond);
 }

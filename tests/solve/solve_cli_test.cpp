@@ -463,7 +463,7 @@ TEST(ProgressPrinter, ShowsExamevalsDigitsAndTheRate) {
   EXPECT_EQ(ProgressPrinter::describe(progress),
             "12.3 s  best 0.007813 (at 8.0 s)  current 36.100000  1.50 M moves/s");
   progress.searching = false;
-  progress.best.clashingExams = 3;
+  progress.current.clashingExams = 3;  // the colouring reports in current
   progress.movesPerSecond = 25000;
   EXPECT_EQ(ProgressPrinter::describe(progress),
             "12.3 s  seeking a clash-free timetable: 3 exams clash  25.0 k moves/s");
