@@ -165,10 +165,7 @@ class Search {
     SearchState initial(evaluator_, std::move(colouring.periods), colouring.clashing, pins_.pinned);
     initial.calibrateKempeShare(options_.seed);
     search::Schedule schedule = search::calibrate(initial, options_.seed);
-    schedule.begin = SteadyClock::now();
-    schedule.steps = options_.steps.value_or(0);
-    schedule.timed = schedule.steps == 0 && deadline != SteadyClock::time_point::max();
-    schedule.until = deadline;
+    schedule.plan(options_.steps.value_or(0), deadline);
     search::EngineOptions engine;
     engine.steps = options_.steps;
     engine.deadline = deadline;

@@ -165,10 +165,7 @@ class Search {
     // Colder at the end than the first family: the exam track's many small
     // terms (a student's spread, a duration) still sort out there.
     search::Schedule schedule = search::calibrate(initial, options_.seed, kEndShare);
-    schedule.begin = SteadyClock::now();
-    schedule.steps = options_.steps.value_or(0);
-    schedule.timed = schedule.steps == 0 && deadline != SteadyClock::time_point::max();
-    schedule.until = deadline;
+    schedule.plan(options_.steps.value_or(0), deadline);
     search::EngineOptions engine;
     engine.steps = options_.steps;
     engine.deadline = deadline;

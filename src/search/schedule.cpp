@@ -20,6 +20,13 @@ double Schedule::temperature(std::int64_t done, SteadyClock::time_point now) con
   return start * std::pow(end / start, fraction);
 }
 
+void Schedule::plan(std::int64_t stepsPerChain, SteadyClock::time_point deadline) {
+  begin = SteadyClock::now();
+  steps = stepsPerChain;
+  timed = steps == 0 && deadline != SteadyClock::time_point::max();
+  until = deadline;
+}
+
 Schedule scheduleFrom(std::vector<std::int64_t> worse, double endShare) {
   Schedule schedule;
   if (worse.empty()) return schedule;

@@ -21,6 +21,9 @@ struct Schedule {
   bool timed = false;
 
   double temperature(std::int64_t done, SteadyClock::time_point now) const;
+  // Cools from now: over steps when they are given, else until the deadline
+  // when there is one, else in cycles.
+  void plan(std::int64_t stepsPerChain, SteadyClock::time_point deadline);
 };
 
 // The temperatures for a sample of worsening deltas: at the start the median
