@@ -403,6 +403,7 @@ bool SearchState::priceKempe(Exam e, Period to, Score& delta) {
   const Placement* at = placements_.data();
   const std::uint32_t* marks = mark_.data();
   const std::uint32_t epoch = epoch_;
+  const std::int32_t* conf = conf_.data();
   // By index: the members grow while they are walked.
   for (std::size_t i = 0; i < members_.size(); ++i) {  // NOLINT(modernize-loop-convert)
     const Exam m = members_[i];
@@ -410,9 +411,12 @@ bool SearchState::priceKempe(Exam e, Period to, Score& delta) {
     const Period x = at[um].period;
     const Period y = x == home ? to : home;
     const std::int64_t end = offsets[um + 1];
-    for (std::int64_t k = offsets[um]; k < end; ++k) {
+    // The walk ends once it has met every neighbour the member has in y.
+    std::int32_t left = conf[row(m) + static_cast<std::size_t>(y)];
+    for (std::int64_t k = offsets[um]; left > 0 && k < end; ++k) {
       const Exam n = neighbours[k];
       if (at[n].period != y) continue;
+      --left;
       crossShared += sharedCounts[k];
       ++crossMet;
       if (marks[n] != epoch && !add(n)) return false;
@@ -451,8 +455,11 @@ bool SearchState::pricePeriodSwap(Period home, Period to, Score& delta) {
     for (const Exam m : members_) {
       const auto um = static_cast<std::size_t>(m);
       const Period y = at[um].period == home ? to : home;
-      for (std::int64_t k = d.neighbourOffsets[um]; k < d.neighbourOffsets[um + 1]; ++k) {
+      std::int32_t left = conf_[row(m) + static_cast<std::size_t>(y)];
+      for (std::int64_t k = d.neighbourOffsets[um]; left > 0 && k < d.neighbourOffsets[um + 1];
+           ++k) {
         if (at[d.neighbourList[static_cast<std::size_t>(k)]].period != y) continue;
+        --left;
         crossShared += d.sharedList[static_cast<std::size_t>(k)];
         ++crossMet;
       }
