@@ -1,4 +1,4 @@
-#include "explain/html_page.h"
+#include "page_kit/html_page.h"
 
 namespace exameval::report {
 
