@@ -7,9 +7,9 @@
 
 #include "evaluator/fixed_format.h"
 #include "explain/exact_number.h"
-#include "explain/html_page.h"
-#include "explain/html_text.h"
-#include "explain/svg_chart.h"
+#include "page_kit/html_page.h"
+#include "page_kit/html_text.h"
+#include "page_kit/svg_chart.h"
 
 namespace exameval::report {
 

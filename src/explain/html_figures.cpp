@@ -4,9 +4,9 @@
 #include "evaluator/penalty.h"
 #include "explain/exact_number.h"
 #include "explain/html_charts.h"
-#include "explain/html_page.h"
 #include "explain/html_sections.h"
-#include "explain/html_text.h"
+#include "page_kit/html_page.h"
+#include "page_kit/html_text.h"
 
 namespace exameval::report::html {
 

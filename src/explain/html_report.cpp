@@ -5,23 +5,11 @@
 #include "evaluator/constants.h"
 #include "evaluator/fixed_format.h"
 #include "explain/exact_number.h"
-#include "explain/html_page.h"
 #include "explain/html_sections.h"
-#include "explain/html_text.h"
+#include "page_kit/html_page.h"
+#include "page_kit/html_text.h"
 
 namespace exameval::report {
-
-namespace html {
-
-std::string str(std::int64_t value) {
-  return std::to_string(value);
-}
-
-std::string plural(std::int64_t count, const char* one, const char* many) {
-  return str(count) + " " + (count == 1 ? one : many);
-}
-
-}  // namespace html
 
 namespace {
 

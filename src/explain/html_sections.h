@@ -1,15 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "explain/html_report.h"
 
 // The parts of the page for one timetable, each a section of HTML.
 namespace exameval::report::html {
-
-std::string str(std::int64_t value);
-std::string plural(std::int64_t count, const char* one, const char* many);
 
 std::string distanceSection(const Report& report);
 std::string heatMapSection(const PeriodGrid& grid);

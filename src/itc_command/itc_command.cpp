@@ -11,11 +11,11 @@
 #include "cli/option_parsing.h"
 #include "evaluator/errors.h"
 #include "evaluator/thread_count.h"
-#include "explain/itc_html.h"
 #include "itc/explanation.h"
 #include "itc_command/itc_json.h"
 #include "itc_command/itc_ranking.h"
 #include "itc_command/itc_text.h"
+#include "itc_explain/itc_html.h"
 
 namespace exameval {
 namespace {

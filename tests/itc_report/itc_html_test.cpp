@@ -2,7 +2,7 @@
 // the grid marks the rooms and exams that break a rule, long lists stop with a
 // count of the rest, and the paths stay text. The page in a browser:
 // itc_page_test.py.
-#include "explain/itc_html.h"
+#include "itc_explain/itc_html.h"
 
 #include <gtest/gtest.h>
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "evaluator/timetable_evaluator.h"
-#include "explain/html_text.h"
 #include "explain/period_grid.h"
 #include "explain/period_loads.h"
 #include "explain/record_costs.h"
 #include "explain/record_spread.h"
 #include "explain/solution_analysis.h"
-#include "explain/svg_chart.h"
+#include "page_kit/html_text.h"
+#include "page_kit/svg_chart.h"
 #include "support/test_support.h"
 
 namespace exameval::report {

@@ -4,10 +4,9 @@
 // large instance stays as wide as the rooms it uses.
 #include <algorithm>
 
-#include "explain/html_page.h"
-#include "explain/html_sections.h"
-#include "explain/html_text.h"
-#include "explain/itc_html_parts.h"
+#include "itc_explain/itc_html_parts.h"
+#include "page_kit/html_page.h"
+#include "page_kit/html_text.h"
 
 namespace exameval::report::itchtml {
 

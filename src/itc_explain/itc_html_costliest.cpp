@@ -1,7 +1,7 @@
 // Where the cost sits: the exams and the slots that carry the most of it.
-#include "explain/html_page.h"
-#include "explain/html_sections.h"
-#include "explain/itc_html_parts.h"
+#include "itc_explain/itc_html_parts.h"
+#include "page_kit/html_page.h"
+#include "page_kit/html_text.h"
 
 namespace exameval::report::itchtml {
 

@@ -1,4 +1,4 @@
-#include "explain/svg_chart.h"
+#include "page_kit/svg_chart.h"
 
 #include <charconv>
 #include <cmath>

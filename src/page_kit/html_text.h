@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,13 @@ namespace exameval::report {
 // character or a bidirectional override shows as \xNN (each of its bytes), as
 // the messages show bytes. After maxChars characters the rest becomes "...".
 std::string htmlText(std::string_view bytes, std::size_t maxChars = std::string_view::npos);
+
+namespace html {
+
+// A count as page text, and with its noun: plural(1, "exam", "exams") is "1 exam".
+std::string str(std::int64_t value);
+std::string plural(std::int64_t count, const char* one, const char* many);
+
+}  // namespace html
 
 }  // namespace exameval::report

@@ -1,8 +1,8 @@
 // The soft cost by term: a chart of the seven terms and a table of their rules.
-#include "explain/html_charts.h"
-#include "explain/html_page.h"
-#include "explain/html_sections.h"
-#include "explain/itc_html_parts.h"
+#include "itc_explain/itc_html_parts.h"
+#include "page_kit/bar_charts.h"
+#include "page_kit/html_page.h"
+#include "page_kit/html_text.h"
 
 namespace exameval::report::itchtml {
 

@@ -1,4 +1,4 @@
-#include "explain/html_page.h"
+#include "page_kit/html_page.h"
 
 namespace exameval::report {
 
@@ -6,7 +6,7 @@ namespace {
 
 // Colours are variables so that one set of rules serves both schemes; print
 // keeps the light one. The charts take theirs from classes.
-constexpr const char* kStyle = R"css(
+constexpr std::string_view kStyle = R"css(
 :root{color-scheme:light dark;--fg:#1d2228;--muted:#5b6570;--bg:#fff;--panel:#f4f6f8;
 --line:#d5dbe1;--bar:#3569b0;--bar2:#6b58b8;--cost:#d0701c;--clash:#c0262d;--ok:#1d7a3c;
 --cell:#3569b0;--band:#d0701c}
@@ -59,14 +59,25 @@ margin-right:.3rem}.key.bar{background:var(--bar)}.key.cost{background:var(--cos
 footer{margin-top:2.5rem;color:var(--muted);font-size:.85rem}
 )css";
 
+constexpr std::string_view kPageClose = "</body>\n</html>\n";
+
 }  // namespace
 
-std::string pageStart(std::string_view title, std::string_view extraStyle) {
+std::string_view pageStyle() {
+  return kStyle;
+}
+
+std::string pageStart(std::string_view title, std::string_view extraStyle,
+                      std::string_view policy) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-      "style-src 'unsafe-inline'\">\n<title>";
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  if (!policy.empty()) {
+    out += R"(<meta http-equiv="Content-Security-Policy" content=")";
+    out += policy;
+    out += "\">\n";
+  }
+  out += "<title>";
   out += title;
   out += "</title>\n<style>";
   out += kStyle;
@@ -78,7 +89,16 @@ std::string pageStart(std::string_view title, std::string_view extraStyle) {
 std::string pageEnd(std::string_view footer) {
   std::string out = "<footer>";
   out += footer;
-  out += "</footer>\n</body>\n</html>\n";
+  out += "</footer>\n";
+  out += kPageClose;
+  return out;
+}
+
+std::string htmlPage(std::string_view title, std::string_view body, std::string_view extraStyle,
+                     std::string_view policy) {
+  std::string out = pageStart(title, extraStyle, policy);
+  out += body;
+  out += kPageClose;
   return out;
 }
 

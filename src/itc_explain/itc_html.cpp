@@ -1,13 +1,12 @@
 // The page of exameval-itc: its header, the order of its sections and the
 // helpers they share.
-#include "explain/itc_html.h"
+#include "itc_explain/itc_html.h"
 
 #include <algorithm>
 
-#include "explain/html_page.h"
-#include "explain/html_sections.h"
-#include "explain/html_text.h"
-#include "explain/itc_html_parts.h"
+#include "itc_explain/itc_html_parts.h"
+#include "page_kit/html_page.h"
+#include "page_kit/html_text.h"
 
 namespace exameval::report {
 

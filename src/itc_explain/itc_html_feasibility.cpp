@@ -2,9 +2,9 @@
 #include <array>
 #include <string_view>
 
-#include "explain/html_page.h"
-#include "explain/html_sections.h"
-#include "explain/itc_html_parts.h"
+#include "itc_explain/itc_html_parts.h"
+#include "page_kit/html_page.h"
+#include "page_kit/html_text.h"
 
 namespace exameval::report::itchtml {
 

@@ -1,4 +1,4 @@
-#include "explain/html_text.h"
+#include "page_kit/html_text.h"
 
 #include <cstdint>
 
@@ -99,5 +99,17 @@ std::string htmlText(std::string_view bytes, std::size_t maxChars) {
   }
   return out;
 }
+
+namespace html {
+
+std::string str(std::int64_t value) {
+  return std::to_string(value);
+}
+
+std::string plural(std::int64_t count, const char* one, const char* many) {
+  return str(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace html
 
 }  // namespace exameval::report
