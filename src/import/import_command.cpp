@@ -27,8 +27,12 @@ constexpr std::string_view kHelp =
     "  PERIODS   the number of periods, a whole number from 1\n"
     "It writes BASE.RES, BASE.exm and BASE.stu (one record per non-blank student line,\n"
     "its identifier the line's number) and replaces none of them without --force.\n"
-    "Exit status:\n"
-    "  0  the three files were written (or this help)\n"
+    "\nOptions:\n"
+    "  --force    replace BASE.RES, BASE.exm and BASE.stu where they exist\n"
+    "  --help     print this help and end\n"
+    "  --version  print the version and end\n"
+    "\nExit status:\n"
+    "  0  the three files were written (or this help, the version)\n"
     "  1  COURSES or STUDENTS cannot be opened\n"
     "  2  a wrong command line, a bad PERIODS, malformed content, or an output exists\n"
     "  4  an output cannot be written, or memory ran out\n";
@@ -37,6 +41,7 @@ struct Options {
   std::vector<std::string> operands;
   bool force = false;
   bool help = false;
+  bool version = false;
   std::string unknown;  // the first unknown option
 };
 
@@ -50,6 +55,8 @@ Options parse(std::span<const char* const> args) {
         operandsOnly = true;
       } else if (text == "--help") {
         options.help = true;
+      } else if (text == "--version") {
+        options.version = true;
       } else if (text == "--force") {
         options.force = true;
       } else if (options.unknown.empty()) {
@@ -109,6 +116,10 @@ int runImportCommand(std::span<const char* const> args, std::ostream& out, std::
   const Options options = parse(args);
   if (options.help) {
     out << kUsage << kHelp;
+    return finishOutput(kProgram, out, err, kStatusOk);
+  }
+  if (options.version) {
+    out << kProgram << ' ' << EXAMEVAL_VERSION << '\n';
     return finishOutput(kProgram, out, err, kStatusOk);
   }
   if (!options.unknown.empty() || options.operands.size() != 4) {

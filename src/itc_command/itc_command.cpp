@@ -35,7 +35,7 @@ constexpr const char* kFooter =
     "--threads to say otherwise) and ranks them: the lower distance first, then\n"
     "the lower soft cost; equal costs share a rank (1, 1, 3). Files that cannot\n"
     "be read come last, rank '-', with their message.\n"
-    "Exit status:\n"
+    "\nExit status:\n"
     "  0  evaluated, every exam placed (in every ranked solution)\n"
     "  1  INSTANCE or SOLUTION cannot be opened\n"
     "  2  a file is malformed, a ranked solution cannot be read, or the command\n"

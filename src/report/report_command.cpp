@@ -43,7 +43,7 @@ constexpr const char* kFooter =
     "in a period outside the timetable), then the lower soft cost (for a timetable,\n"
     "its penalty), both compared exactly; equal rows share a rank (1, 1, 3).\n"
     "Files that could not be scored come last, rank '-'.\n"
-    "Exit status:\n"
+    "\nExit status:\n"
     "  0   the report or the ranking was written\n"
     "  10  BASE.RES or BASE.sol cannot be opened (or the list of solutions)\n"
     "  1   BASE.exm or BASE.stu cannot be opened\n"

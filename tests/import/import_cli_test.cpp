@@ -214,5 +214,30 @@ TEST(ImportCli, HelpPrintsTheUsage) {
   EXPECT_EQ(result.err, "");
 }
 
+// --version ends the command before the operands are looked at, as --help does
+// (which wins when both are given), and names the program as help2man expects.
+TEST(ImportCli, VersionPrintsTheNameAndVersion) {
+  const TempDir dir;
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--version"}, "exameval-import 1.3.0\n"},
+      {{"c.crs", "c.stu", "--version"}, "exameval-import 1.3.0\n"},
+      {{"--version", "--help"}, ""},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = import(c.args, dir.path());
+    EXPECT_EQ(result.status, 0);
+    if (c.out.empty()) {
+      EXPECT_EQ(result.out.substr(0, kUsage.size()), kUsage);
+    } else {
+      EXPECT_EQ(result.out, c.out);
+    }
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_TRUE(names(dir.path()).empty());
+}
+
 }  // namespace
 }  // namespace exameval
