@@ -43,7 +43,7 @@ struct SearchData {
   // Of every 65536 proposals, how many are Kempe chains and swaps; of the
   // remaining single moves, how many keep the period (a change of room).
   std::uint32_t kempeShare = 12000;
-  std::uint32_t swapShare = 12000;
+  std::uint32_t swapShare = 20000;
   std::uint32_t roomShare = 8000;
   std::uint32_t periodSwapShare = 600;
   // Of the moves to another period, how many (of 65536) take the room that
