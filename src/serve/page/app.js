@@ -1,0 +1,413 @@
+// exameval-serve's page: loads an instance, shows its timetable and cost,
+// follows a search live and edits by hand with the exact change of every move
+// shown first. All figures come from the server.
+import { api } from './api.js';
+import { $, clear, el, throttle } from './dom.js';
+import { afterDelta, compareCost, costPanel, costSummary, deltaBetween, figureNames, figures, readDelta } from './cost.js';
+import { layoutFromFiles, layoutFromMoves, storeLayout, storedLayout, periodLabel } from './layout.js';
+import { renderGrid, cardSelector, slotKey, isAggregated } from './grid.js';
+import { renderChart } from './chart.js';
+import { readAnalysis } from './analysis.js';
+import { renderSide, differingExams } from './side.js';
+import { state, applySession, resetSession } from './session.js';
+
+// The grid follows a search at this many refreshes a second at most.
+const followPeriodMs = 300;
+let events = null;
+let movesRequest = 0;
+
+function say(text, bad = false) {
+  const node = $('message');
+  node.textContent = text;
+  node.classList.toggle('bad', bad);
+}
+
+function fail(error) {
+  const text = error.status === 409 ? 'A search is running: stop it to edit.' : error.message;
+  say(text, true);
+}
+
+function render() {
+  clear($('cost')).append(costPanel(state.family, state.cost));
+  renderGrid($('grid'), {
+    family: state.family, layout: state.layout, order: state.order, placement: state.placement,
+    pinned: state.pinned, selected: state.selected, moves: state.solving ? null : state.moves,
+    softScale: state.softScale, swapFrom: state.swapFrom, expanded: state.expanded,
+    flagged: state.analysis.flagged, differs: differingExams(),
+  });
+  renderSide($('side'));
+  renderChart($('curve'), state.curve, figureNames(state.family));
+  $('start').disabled = state.solving;
+  $('stop').disabled = !state.solving;
+  $('undo').disabled = state.solving;
+  $('redo').disabled = state.solving;
+  $('solve-status').textContent = state.solving ? 'searching\u2026' : '';
+  document.body.classList.toggle('solving', state.solving);
+}
+
+async function refresh() {
+  applySession(await api.session(state.id));
+  render();
+}
+
+const followBest = throttle(() => refresh().catch(fail), followPeriodMs);
+
+const refreshAnalysis = throttle(async () => {
+  if (!state.id) return;
+  try {
+    state.analysis = readAnalysis(state.family, await api.report(state.id));
+    render();
+  } catch {
+    // The lists wait for the next change.
+  }
+}, 1000);
+
+// ---- picking and previews ----
+
+async function loadMoves(exam) {
+  const request = ++movesRequest;
+  const data = await api.moves(state.id, exam);
+  if (request !== movesRequest || state.selected !== exam) return;
+  state.moves = new Map(data.moves.map((move) => [slotKey(move.period, state.family === 'itc' ? move.room : -1), move.delta]));
+  let scale = 1;
+  for (const delta of state.moves.values()) {
+    const reading = readDelta(state.family, delta);
+    if (!reading.hard) scale = Math.max(scale, Math.abs(reading.soft));
+  }
+  state.softScale = scale;
+  render();
+}
+
+function showCard(exam) {
+  const card = $('grid').querySelector(cardSelector(exam));
+  if (card) {
+    card.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    card.focus({ preventScroll: true });
+  }
+}
+
+async function pick(exam) {
+  if (!state.placement.has(exam)) return say(`There is no exam ${exam}.`, true);
+  state.selected = exam;
+  state.moves = null;
+  render();
+  showCard(exam);
+  if (!state.solving) await loadMoves(exam).catch(fail);
+}
+
+function unpick() {
+  state.selected = null;
+  state.moves = null;
+  state.swapFrom = null;
+  movesRequest++;
+  render();
+}
+
+// ---- edits: each answers the cost after it; the page then reads the timetable ----
+
+async function edit(action, describe) {
+  if (state.solving) return say('A search is running: stop it to edit.', true);
+  const before = state.cost;
+  try {
+    const reply = await action();
+    await refresh();
+    state.lastChange = describe(reply.cost, before);
+    say(state.lastChange.text);
+    if (state.selected !== null) await loadMoves(state.selected);
+    render();
+    refreshAnalysis();
+  } catch (error) {
+    fail(error);
+  }
+}
+
+function commitMove(period, room) {
+  const exam = state.selected;
+  if (exam === null || !state.moves) return;
+  const delta = state.moves.get(slotKey(period, room));
+  if (!delta) return;
+  const predicted = afterDelta(state.family, state.cost, delta);
+  edit(() => api.move(state.id, exam, period, state.family === 'itc' ? room : -1), (after, before) => {
+    const change = readDelta(state.family, deltaBetween(state.family, after, before));
+    const matches = compareCost(state.family, after, predicted) === 0 && (state.family === 'itc' || after.penalty === predicted.penalty);
+    return { text: `Moved exam ${exam} to ${periodLabel(state.layout, period)}${room >= 0 ? ', room ' + room : ''}: ${change.title}.`, predicted, matches };
+  });
+}
+
+function changed(verb) {
+  return (after, before) => ({ text: `${verb}: ${readDelta(state.family, deltaBetween(state.family, after, before)).title}; now ${costSummary(state.family, after)}.` });
+}
+
+const swap = (a, b) => {
+  state.swapFrom = null;
+  edit(() => api.swap(state.id, a, b), changed(`Swapped exams ${a} and ${b}`));
+};
+const undo = () => edit(() => api.undo(state.id), changed('Undone'));
+const redo = () => edit(() => api.redo(state.id), changed('Redone'));
+const pin = (room) => state.selected !== null &&
+  edit(() => api.pin(state.id, state.selected, room), () => ({ text: `Pinned exam ${state.selected} to its period${room ? ' and room' : ''}.` }));
+const unpin = () => state.selected !== null &&
+  edit(() => api.unpin(state.id, state.selected), () => ({ text: `Unpinned exam ${state.selected}.` }));
+
+// ---- the search ----
+
+function follow() {
+  if (events) return;
+  events = new EventSource(api.eventsUrl(state.id));
+  events.addEventListener('progress', (event) => {
+    const progress = JSON.parse(event.data);
+    state.curve.push({ t: progress.seconds, ...figures(state.family, progress.cost) });
+    state.cost = progress.cost;
+    clear($('cost')).append(costPanel(state.family, state.cost));
+    renderChart($('curve'), state.curve, figureNames(state.family));
+    followBest();
+  });
+  events.addEventListener('done', () => {
+    events.close();
+    events = null;
+    state.solving = false;
+    refresh().then(() => {
+      say('The search has ended: ' + costSummary(state.family, state.cost) + '.');
+      if (state.selected !== null) loadMoves(state.selected).catch(fail);
+      refreshAnalysis();
+    }).catch(fail);
+  });
+}
+
+async function start() {
+  const seconds = Number($('seconds').value);
+  const threads = Number($('threads').value);
+  const seed = Number($('seed').value);
+  try {
+    await api.solve(state.id, seconds, threads, seed);
+    state.solving = true;
+    state.curve = [{ t: 0, ...figures(state.family, state.cost) }];
+    state.moves = null;
+    say(`Searching for ${seconds} s on ${threads} threads\u2026`);
+    render();
+    follow();
+  } catch (error) {
+    fail(error);
+  }
+}
+
+async function stop() {
+  $('stop').disabled = true;
+  say('Stopping\u2026');
+  try {
+    await api.stop(state.id);
+    await refresh();
+    say('Stopped: ' + costSummary(state.family, state.cost) + '.');
+    if (state.selected !== null) await loadMoves(state.selected);
+    refreshAnalysis();
+  } catch (error) {
+    fail(error);
+  }
+}
+
+// ---- opening a session ----
+
+async function openSession(id) {
+  resetSession(id);
+  if (events) events.close();
+  events = null;
+  $('load-view').hidden = true;
+  $('session-view').hidden = false;
+  say('Opening the session\u2026');
+  let data;
+  try {
+    data = await api.session(id);
+  } catch (error) {
+    $('session-view').hidden = true;
+    $('load-view').hidden = false;
+    say(error.status === 404 ? 'This session is not on the server (it may have been restarted): load the instance again.' : error.message, true);
+    return;
+  }
+  state.layout = storedLayout(id);
+  if (!state.layout || state.layout.family !== data.family) {
+    const first = data.assignment[0];
+    const moves = first ? (await api.moves(id, first[0])).moves : [];
+    state.layout = layoutFromMoves(data.family, moves);
+  }
+  applySession(data);
+  const links = [['download-solution', api.solutionUrl(id)], ['download-report', api.reportUrl(id)], ['open-report', api.reportUrl(id)]];
+  for (const [link, url] of links) $(link).href = url;
+  $('instance-name').textContent = state.layout.name ?? '';
+  document.title = 'exameval \u00b7 ' + (state.layout.name ?? id);
+  say(isAggregated(state.layout, state.order.length) ? 'A large instance: open a period to see its rooms and exams, or find an exam by its number.' : '');
+  render();
+  if (state.solving) follow();
+  refreshAnalysis();
+}
+
+async function load(event) {
+  event.preventDefault();
+  const family = document.querySelector('input[name="family"]:checked').value;
+  const names = family === 'itc' ? ['exam'] : ['exm', 'stu', 'res'];
+  const form = new FormData();
+  const files = {};
+  for (const name of [...names, 'solution']) {
+    const file = $('file-' + name).files[0];
+    if (file) {
+      form.append(name, file, file.name);
+      files[name] = file;
+    } else if (name !== 'solution') {
+      return say(`Choose the ${name === 'exam' ? '.exam' : '.' + name} file.`, true);
+    }
+  }
+  say('Loading\u2026');
+  $('load-button').disabled = true;
+  try {
+    const layout = await layoutFromFiles(family, files);
+    const created = await api.create(form);
+    if (layout) {
+      layout.name = (files.exam ?? files.exm).name;
+      storeLayout(created.id, layout);
+    }
+    history.pushState({}, '', '/s/' + encodeURIComponent(created.id));
+    await openSession(created.id);
+  } catch (error) {
+    fail(error);
+  } finally {
+    $('load-button').disabled = false;
+  }
+}
+
+function route() {
+  const match = /^\/s\/([^/]+)$/.exec(location.pathname);
+  if (match) return openSession(decodeURIComponent(match[1]));
+  resetSession(null);
+  $('session-view').hidden = true;
+  $('load-view').hidden = false;
+  return undefined;
+}
+
+// ---- what a person does with the mouse and the keys ----
+
+function onGridClick(event) {
+  const toggle = event.target.closest('[data-toggle]');
+  if (toggle) {
+    const period = Number(toggle.dataset.toggle);
+    if (!state.expanded.delete(period)) state.expanded.add(period);
+    return render();
+  }
+  const card = event.target.closest('.card');
+  if (card) {
+    const exam = Number(card.dataset.exam);
+    if (state.selected !== null && exam !== state.selected && (state.swapFrom !== null || event.shiftKey)) return swap(state.selected, exam);
+    return exam === state.selected ? unpick() : pick(exam);
+  }
+  const target = event.target.closest('.slot.target');
+  if (target) commitMove(Number(target.dataset.period), Number(target.dataset.room));
+  return undefined;
+}
+
+function onSideClick(event) {
+  const link = event.target.closest('[data-goto]');
+  if (link) {
+    const exam = Number(link.dataset.goto);
+    const period = state.placement.get(exam)?.[0];
+    if (period !== undefined && period >= 0) state.expanded.add(period);
+    return pick(exam);
+  }
+  const move = event.target.closest('button.move');
+  if (move) return commitMove(Number(move.dataset.period), Number(move.dataset.room));
+  const compare = event.target.closest('[data-compare]');
+  if (compare) {
+    state.compareWith = state.compareWith === compare.dataset.compare ? null : compare.dataset.compare;
+    return render();
+  }
+  const actions = { 'pin-period': () => pin(false), 'pin-room': () => pin(true), unpin, swap: () => {
+    state.swapFrom = state.swapFrom === null ? state.selected : null;
+    render();
+  } };
+  const button = event.target.closest('button[id]');
+  if (button && actions[button.id]) actions[button.id]();
+  return undefined;
+}
+
+function onKey(event) {
+  const typing = event.target.closest('input, select, textarea');
+  const key = event.key;
+  const command = event.ctrlKey || event.metaKey;
+  if (!state.id) return;
+  if (command && key.toLowerCase() === 'z' && !typing) {
+    event.preventDefault();
+    return event.shiftKey ? redo() : undo();
+  }
+  if (command && key.toLowerCase() === 'y' && !typing) {
+    event.preventDefault();
+    return redo();
+  }
+  if (key === 'Escape') return unpick();
+  if (typing || command || event.altKey) return undefined;
+  const slot = event.target.closest('.slot.target');
+  if (slot && (key === 'Enter' || key === ' ')) {
+    event.preventDefault();
+    return commitMove(Number(slot.dataset.period), Number(slot.dataset.room));
+  }
+  const keys = { p: () => pin(false), r: () => pin(true), u: unpin, s: () => $('side').querySelector('#swap')?.click(), '/': () => $('find').focus() };
+  if (keys[key]) {
+    event.preventDefault();
+    keys[key]();
+  }
+  return undefined;
+}
+
+function onDrag(event) {
+  const card = event.target.closest('.card');
+  if (!card || state.solving) return;
+  event.dataTransfer.setData('text/plain', card.dataset.exam);
+  event.dataTransfer.effectAllowed = 'move';
+  const exam = Number(card.dataset.exam);
+  if (exam !== state.selected) pick(exam);
+}
+
+function dropTarget(event) {
+  return state.moves ? event.target.closest('.slot.target') : null;
+}
+
+function setUp() {
+  $('load-form').addEventListener('submit', load);
+  for (const radio of document.querySelectorAll('input[name="family"]')) {
+    radio.addEventListener('change', () => {
+      const itc = document.querySelector('input[name="family"]:checked').value === 'itc';
+      $('files-itc').hidden = !itc;
+      $('files-proximity').hidden = itc;
+    });
+  }
+  $('threads').value = String(navigator.hardwareConcurrency || 1);
+  $('start').addEventListener('click', start);
+  $('stop').addEventListener('click', stop);
+  $('undo').addEventListener('click', undo);
+  $('redo').addEventListener('click', redo);
+  $('find-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const exam = Number($('find').value);
+    const period = state.placement.get(exam)?.[0];
+    if (period !== undefined && period >= 0) state.expanded.add(period);
+    pick(exam);
+  });
+  const grid = $('grid');
+  grid.addEventListener('click', onGridClick);
+  grid.addEventListener('dragstart', onDrag);
+  grid.addEventListener('dragover', (event) => {
+    const target = dropTarget(event);
+    if (target) {
+      event.preventDefault();
+      event.dataTransfer.dropEffect = 'move';
+    }
+  });
+  grid.addEventListener('drop', (event) => {
+    const target = dropTarget(event);
+    if (!target) return;
+    event.preventDefault();
+    commitMove(Number(target.dataset.period), Number(target.dataset.room));
+  });
+  $('side').addEventListener('click', onSideClick);
+  document.addEventListener('keydown', onKey);
+  window.addEventListener('popstate', route);
+  route();
+}
+
+setUp();

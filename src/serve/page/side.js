@@ -1,0 +1,122 @@
+// The side of the grid: the picked exam with its best moves and pins, the
+// last change against its preview, the violations and the costliest exams,
+// and the comparison with the best and the loaded timetables. Every exam
+// named here is a link to its card (data-goto).
+import { el, clear } from './dom.js';
+import { costSummary, readDelta } from './cost.js';
+import { periodLabel } from './layout.js';
+import { slotKey } from './grid.js';
+import { state, differences } from './session.js';
+
+const bestMovesShown = 8;
+const differencesShown = 40;
+
+const examLink = (exam) => el('button', { class: 'link', type: 'button', data: { goto: String(exam) }, text: String(exam) });
+
+function where(period, room) {
+  if (period < 0) return 'unplaced';
+  return periodLabel(state.layout, period) + (state.family === 'itc' ? ', room ' + room : '');
+}
+
+function bestMoves() {
+  if (!state.moves) return [];
+  const [period, room] = state.placement.get(state.selected);
+  return [...state.moves]
+    .filter(([key]) => key !== slotKey(period, state.family === 'itc' ? room : -1))
+    .map(([key, delta]) => ({ key, delta, reading: readDelta(state.family, delta) }))
+    .sort((a, b) => a.reading.hard - b.reading.hard || a.reading.soft - b.reading.soft)
+    .slice(0, bestMovesShown);
+}
+
+function inspector() {
+  const box = el('section', { id: 'inspector' }, el('h2', { text: 'Picked exam' }));
+  if (state.selected === null) {
+    box.append(el('p', { class: 'muted', text: 'Pick an exam (click its card, Tab and Enter, drag it, or type its number in Find) to see what every move would change.' }));
+    return box;
+  }
+  const exam = state.selected;
+  const [period, room] = state.placement.get(exam);
+  const size = state.layout.sizes[exam];
+  const pin = state.pinned.get(exam);
+  box.append(
+    el('p', { id: 'picked' }, el('b', { text: 'exam ' + exam }), size !== undefined ? `, ${size} students` : '', ', ' + where(period, room)),
+    el('p', { id: 'picked-pin', text: pin === undefined ? 'not pinned' : pin ? 'pinned to its period and room' : 'pinned to its period' }),
+    el('div', { class: 'buttons' },
+      el('button', { type: 'button', id: 'pin-period', text: 'Pin period', title: 'p', disabled: state.solving }),
+      state.family === 'itc' ? el('button', { type: 'button', id: 'pin-room', text: 'Pin period and room', title: 'r', disabled: state.solving }) : null,
+      el('button', { type: 'button', id: 'unpin', text: 'Unpin', title: 'u', disabled: state.solving || pin === undefined }),
+      el('button', { type: 'button', id: 'swap', text: state.swapFrom === null ? 'Swap with\u2026' : 'Pick the other exam', title: 's', disabled: state.solving })));
+  if (state.solving) box.append(el('p', { class: 'muted', text: 'Previews and edits wait for the search to stop.' }));
+  else if (!state.moves) box.append(el('p', { class: 'muted', text: 'computing every move\u2026' }));
+  else {
+    const moves = bestMoves();
+    box.append(el('h3', { text: 'Best moves' }), el('ol', { id: 'best-moves' }, moves.map(({ key, reading }) => {
+      const [p, r] = key.split(',').map(Number);
+      return el('li', {}, el('button', {
+        type: 'button', class: 'move ' + reading.kind, title: reading.title, data: { period: String(p), room: String(r) },
+      }, where(p, r) + ': ', el('b', { text: reading.text })));
+    })));
+  }
+  return box;
+}
+
+function lastChange() {
+  const change = state.lastChange;
+  if (!change) return null;
+  return el('section', { id: 'last-change', data: { matches: String(change.matches) } },
+    el('h2', { text: 'Last change' }),
+    el('p', { text: change.text }),
+    change.predicted ? el('p', { class: change.matches ? 'good' : 'bad', text: change.matches ? 'exactly as previewed' : 'the preview said ' + costSummary(state.family, change.predicted) }) : null);
+}
+
+function list(id, title, items, empty) {
+  return el('section', { id },
+    el('h2', { text: title }),
+    items.length ? null : el('p', { class: 'muted', text: empty }),
+    items);
+}
+
+function violations() {
+  const groups = state.analysis.violations.map((group) => el('div', { class: 'group' },
+    el('h3', { text: group.title }),
+    el('ul', {}, group.items.map((item) => el('li', {}, item.exams.map((exam) => [examLink(exam), ' ']), item.text))),
+    group.more ? el('p', { class: 'muted', text: `and ${group.more} more (in the report)` }) : null));
+  return list('violations', 'Violations', groups, 'none: every hard constraint holds');
+}
+
+function costliest() {
+  const items = state.analysis.costliest.map((item) => el('li', {}, item.exams.map((exam) => [examLink(exam), ' ']), item.text));
+  return list('costliest', 'Costliest exams', items.length ? [el('ol', {}, items)] : [], 'nothing costs yet');
+}
+
+function comparison() {
+  const box = el('section', { id: 'compare' }, el('h2', { text: 'Compare' }),
+    el('div', { class: 'buttons' },
+      el('button', { type: 'button', data: { compare: 'best' }, class: state.compareWith === 'best' ? 'on' : '', text: 'with the best' }),
+      el('button', { type: 'button', data: { compare: 'loaded' }, class: state.compareWith === 'loaded' ? 'on' : '', text: 'with the loaded' })),
+    el('table', { class: 'costs' },
+      el('tr', {}, el('th', { text: 'now' }), el('td', { text: state.cost ? costSummary(state.family, state.cost) : '' })),
+      state.best ? el('tr', {}, el('th', { text: 'best' }), el('td', { id: 'best-cost', text: costSummary(state.family, state.best.cost) })) : null,
+      state.loaded ? el('tr', {}, el('th', { text: 'loaded' }), el('td', { id: 'loaded-cost', text: costSummary(state.family, state.loaded.cost) })) : null));
+  const other = state.compareWith && state[state.compareWith];
+  if (other) {
+    const exams = differences(other);
+    box.append(el('p', { id: 'differences-count', text: `${exams.length} exams placed differently from the ${state.compareWith}` }),
+      el('ul', { id: 'differences' }, exams.slice(0, differencesShown).map((exam) => {
+        const [p, r] = other.placement.get(exam);
+        const [hp, hr] = state.placement.get(exam);
+        return el('li', {}, examLink(exam), ` ${where(hp, hr)} (there ${where(p, r)})`);
+      })));
+  }
+  return box;
+}
+
+export function renderSide(node) {
+  clear(node).append(...[inspector(), lastChange(), violations(), costliest(), comparison()].filter(Boolean));
+}
+
+// The exams the grid marks as placed differently.
+export function differingExams() {
+  const other = state.compareWith && state[state.compareWith];
+  return new Set(other ? differences(other) : []);
+}
