@@ -71,6 +71,8 @@ function chip(view, label, period, room) {
     node.classList.add(reading.kind);
     node.style.setProperty('--strength', strength(view, reading));
     node.title = reading.title;
+    node.dataset.hard = String(reading.hard);
+    node.dataset.soft = String(reading.soft);
     node.append(el('span', { class: 'delta', text: reading.text }));
   }
   return node;

@@ -1,0 +1,195 @@
+"""exameval-serve's page in headless Chromium, driven through chromedriver as a
+person would use it: load set 4 from the page, watch a search bring the cost
+down, stop it, pick an exam and read its previews, commit one, undo, pin and
+download. The server is the real program on a free loopback port."""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+import pytest
+from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+from browser import find_chromium, headless_flags
+
+SERVE = os.environ["EXAMEVAL_SERVE_BINARY"]
+ITC = os.environ["EXAMEVAL_ITC_BINARY"]
+SET4 = os.path.join(os.environ["EXAMEVAL_ITC_DATA"], "set4", "exam_comp_set4.exam")
+# Where screenshots go when asked for (not part of the test's verdict).
+SCREENS = os.environ.get("EXAMEVAL_SCREENS")
+WAIT_SECONDS = 20
+
+
+def find_chromedriver():
+    """EXAMEVAL_CHROMEDRIVER when set, else chromedriver on the PATH."""
+    found = os.environ.get("EXAMEVAL_CHROMEDRIVER") or shutil.which("chromedriver")
+    if not found:
+        raise RuntimeError("chromedriver not found: run tools/install-deps or set EXAMEVAL_CHROMEDRIVER")
+    return found
+
+
+@pytest.fixture(scope="module")
+def server():
+    process = subprocess.Popen([SERVE, "--port", "0"], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    try:
+        line = process.stdout.readline()
+        match = re.search(r"http://127\.0\.0\.1:\d+", line)
+        assert match, "no address in %r" % line
+        yield match.group(0)
+    finally:
+        process.terminate()
+        assert process.wait(timeout=WAIT_SECONDS) == 0
+
+
+@pytest.fixture(scope="module")
+def downloads():
+    directory = tempfile.mkdtemp(prefix="exameval-downloads-")
+    yield directory
+    shutil.rmtree(directory, ignore_errors=True)
+
+
+@pytest.fixture(scope="module")
+def driver(downloads):
+    profile = tempfile.mkdtemp(prefix="exameval-chromium-")
+    options = Options()
+    options.binary_location = find_chromium()
+    for flag in headless_flags(profile):
+        options.add_argument(flag)
+    options.add_argument("--window-size=1400,1000")
+    options.add_experimental_option("prefs", {
+        "download.default_directory": downloads, "download.prompt_for_download": False})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    started = webdriver.Chrome(service=Service(executable_path=find_chromedriver()), options=options)
+    started.execute_cdp_cmd("Browser.setDownloadBehavior",
+                            {"behavior": "allow", "downloadPath": downloads})
+    yield started
+    started.quit()
+    shutil.rmtree(profile, ignore_errors=True)
+
+
+def wait(driver, condition, message):
+    def attempt(_):
+        try:
+            return condition()
+        except StaleElementReferenceException:
+            return False
+    return WebDriverWait(driver, WAIT_SECONDS, poll_frequency=0.05).until(attempt, message)
+
+
+def text(driver, element_id):
+    return driver.find_element(By.ID, element_id).text
+
+
+def itc_cost(driver):
+    return int(text(driver, "cost-distance")), int(text(driver, "cost-soft"))
+
+
+def screenshot(driver, name):
+    if SCREENS:
+        os.makedirs(SCREENS, exist_ok=True)
+        driver.save_screenshot(os.path.join(SCREENS, name))
+
+
+def idle(driver):
+    """The page has no request in flight that changes what it shows."""
+    return driver.execute_script("return !document.body.classList.contains('solving')")
+
+
+def test_set4_as_a_person_uses_it(server, driver, downloads):
+    driver.get(server + "/")
+    driver.find_element(By.ID, "file-exam").send_keys(SET4)
+    driver.find_element(By.ID, "load-button").click()
+    wait(driver, lambda: re.search(r"/s/[^/]+$", driver.current_url), "no session address")
+    wait(driver, lambda: driver.find_elements(By.CSS_SELECTOR, "#grid .card"), "no cards")
+    session_url = driver.current_url
+    # 273 exams in 21 periods of 7 days, one room: every exam a card.
+    assert len(driver.find_elements(By.CSS_SELECTOR, "#grid .card")) == 273
+    assert len(driver.find_elements(By.CSS_SELECTOR, "#grid .period")) == 21
+    assert len(driver.find_elements(By.CSS_SELECTOR, "#grid .day")) == 7
+    loaded = itc_cost(driver)
+    terms = driver.find_elements(By.CSS_SELECTOR, "#cost-terms .term")
+    assert {term.get_attribute("data-term") for term in terms} >= {"two_in_a_row", "period_penalty"}
+    screenshot(driver, "set4-loaded.png")
+
+    # A reload and a second tab come back to the same session and cost.
+    driver.refresh()
+    wait(driver, lambda: driver.find_elements(By.CSS_SELECTOR, "#grid .card"), "reload lost the session")
+    assert itc_cost(driver) == loaded
+
+    # A search: the best cost falls, drawn as it goes; stop answers once ended.
+    driver.find_element(By.ID, "seconds").clear()
+    driver.find_element(By.ID, "seconds").send_keys("20")
+    driver.find_element(By.ID, "threads").clear()
+    driver.find_element(By.ID, "threads").send_keys("2")
+    driver.find_element(By.ID, "start").click()
+    wait(driver, lambda: itc_cost(driver) < loaded, "the cost did not fall")
+    wait(driver, lambda: driver.find_element(By.CSS_SELECTOR, "#curve .soft-line")
+         .get_attribute("points").count(" ") >= 2, "no curve")
+    screenshot(driver, "set4-mid-solve.png")
+    driver.find_element(By.ID, "stop").click()
+    wait(driver, lambda: idle(driver) and not driver.find_element(By.ID, "start").get_attribute("disabled"),
+         "the search did not stop")
+    solved = itc_cost(driver)
+    assert solved < loaded
+    driver.switch_to.new_window("tab")
+    driver.get(session_url)
+    wait(driver, lambda: driver.find_elements(By.CSS_SELECTOR, "#grid .card"), "no session in a new tab")
+    assert itc_cost(driver) == solved
+    driver.close()
+    driver.switch_to.window(driver.window_handles[0])
+
+    # Pick the largest exam of the first period: every period shows its change.
+    first = driver.find_element(By.CSS_SELECTOR, "#grid .period .card")
+    exam = first.get_attribute("data-exam")
+    first.click()
+    wait(driver, lambda: len(driver.find_elements(By.CSS_SELECTOR, "#grid .slot .chip .delta")) == 21,
+         "no preview in every period")
+    assert len(driver.find_elements(By.CSS_SELECTOR, "#grid .chip.here")) == 1
+    screenshot(driver, "set4-preview.png")
+
+    # Commit the best move: the cost changes by exactly the previewed amount.
+    chips = driver.find_elements(By.CSS_SELECTOR, "#grid .slot .chip:not(.here)")
+    previews = [(int(c.get_attribute("data-hard")), int(c.get_attribute("data-soft")), c) for c in chips]
+    hard, soft, chip = min(previews, key=lambda preview: preview[:2])
+    chip.click()
+    wait(driver, lambda: driver.find_elements(By.ID, "last-change"), "no change shown")
+    assert driver.find_element(By.ID, "last-change").get_attribute("data-matches") == "true"
+    moved = itc_cost(driver)
+    assert moved == (solved[0] + hard, solved[1] + soft)
+
+    # Undo by the key, then pin the exam to its period with the key.
+    driver.find_element(By.TAG_NAME, "body").send_keys(Keys.CONTROL, "z")
+    wait(driver, lambda: itc_cost(driver) == solved, "undo did not restore the cost")
+    driver.find_element(By.TAG_NAME, "body").send_keys("p")
+    pinned = "#grid .card.pinned[data-exam='%s']" % exam
+    wait(driver, lambda: driver.find_elements(By.CSS_SELECTOR, pinned), "no pin")
+    assert text(driver, "picked-pin") == "pinned to its period"
+
+    # The downloaded solution scores as the page shows it.
+    driver.find_element(By.ID, "download-solution").click()
+    wait(driver, lambda: [f for f in os.listdir(downloads) if not f.endswith(".crdownload")],
+         "no download")
+    name = [f for f in os.listdir(downloads) if not f.endswith(".crdownload")][0]
+    result = subprocess.run([ITC, "--json", SET4, os.path.join(downloads, name)],
+                            capture_output=True, text=True)
+    scored = json.loads(result.stdout)
+    assert (scored["distance"], scored["soft"]) == solved
+
+    # The page asked nothing of any other origin and reported no error.
+    origins = driver.execute_script(
+        "return performance.getEntriesByType('resource').map(e => new URL(e.name).origin)")
+    assert set(origins) <= {server}
+    errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+    assert errors == []
+    assert driver.current_url == session_url
