@@ -16,6 +16,7 @@ from selenium import webdriver
 from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -95,6 +96,26 @@ def itc_cost(driver):
     return int(text(driver, "cost-distance")), int(text(driver, "cost-soft"))
 
 
+def click(driver, css):
+    """Clicks what css selects once it is there (the page redraws its grid on
+    every change, so an element found earlier may be gone)."""
+    def attempt():
+        driver.find_element(By.CSS_SELECTOR, css).click()
+        return True
+    wait(driver, attempt, "nothing to click at " + css)
+
+
+def keys(driver, typed, modifier=None):
+    """Types as a person does, into whatever has the focus."""
+    chain = ActionChains(driver)
+    if modifier:
+        chain.key_down(modifier)
+    chain.send_keys(typed)
+    if modifier:
+        chain.key_up(modifier)
+    chain.perform()
+
+
 def screenshot(driver, name):
     if SCREENS:
         os.makedirs(SCREENS, exist_ok=True)
@@ -150,28 +171,29 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
     driver.switch_to.window(driver.window_handles[0])
 
     # Pick the largest exam of the first period: every period shows its change.
-    first = driver.find_element(By.CSS_SELECTOR, "#grid .period .card")
-    exam = first.get_attribute("data-exam")
-    first.click()
+    exam = driver.find_element(By.CSS_SELECTOR, "#grid .period .card").get_attribute("data-exam")
+    click(driver, "#grid .card[data-exam='%s']" % exam)
     wait(driver, lambda: len(driver.find_elements(By.CSS_SELECTOR, "#grid .slot .chip .delta")) == 21,
          "no preview in every period")
     assert len(driver.find_elements(By.CSS_SELECTOR, "#grid .chip.here")) == 1
     screenshot(driver, "set4-preview.png")
 
     # Commit the best move: the cost changes by exactly the previewed amount.
-    chips = driver.find_elements(By.CSS_SELECTOR, "#grid .slot .chip:not(.here)")
-    previews = [(int(c.get_attribute("data-hard")), int(c.get_attribute("data-soft")), c) for c in chips]
-    hard, soft, chip = min(previews, key=lambda preview: preview[:2])
-    chip.click()
+    hard, soft, period = driver.execute_script("""
+        const chips = [...document.querySelectorAll('#grid .slot .chip[data-soft]')].map(chip =>
+          [Number(chip.dataset.hard), Number(chip.dataset.soft), chip.closest('.slot').dataset.period]);
+        chips.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+        return chips[0];""")
+    click(driver, "#grid .slot[data-period='%s'] .chip" % period)
     wait(driver, lambda: driver.find_elements(By.ID, "last-change"), "no change shown")
     assert driver.find_element(By.ID, "last-change").get_attribute("data-matches") == "true"
     moved = itc_cost(driver)
     assert moved == (solved[0] + hard, solved[1] + soft)
 
     # Undo by the key, then pin the exam to its period with the key.
-    driver.find_element(By.TAG_NAME, "body").send_keys(Keys.CONTROL, "z")
+    keys(driver, "z", Keys.CONTROL)
     wait(driver, lambda: itc_cost(driver) == solved, "undo did not restore the cost")
-    driver.find_element(By.TAG_NAME, "body").send_keys("p")
+    keys(driver, "p")
     pinned = "#grid .card.pinned[data-exam='%s']" % exam
     wait(driver, lambda: driver.find_elements(By.CSS_SELECTOR, pinned), "no pin")
     assert text(driver, "picked-pin") == "pinned to its period"

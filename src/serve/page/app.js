@@ -27,14 +27,26 @@ function fail(error) {
   say(text, true);
 }
 
+// The grid is drawn anew on each change: the card or slot that had the focus
+// gets it back, so that the keys go on where they were.
+function focusedInGrid() {
+  const active = document.activeElement;
+  if (!active || !$('grid').contains(active)) return null;
+  if (active.dataset.exam !== undefined) return cardSelector(active.dataset.exam);
+  if (active.classList.contains('slot')) return `.slot[data-period="${active.dataset.period}"][data-room="${active.dataset.room}"]`;
+  return null;
+}
+
 function render() {
   clear($('cost')).append(costPanel(state.family, state.cost));
+  const focused = focusedInGrid();
   renderGrid($('grid'), {
     family: state.family, layout: state.layout, order: state.order, placement: state.placement,
     pinned: state.pinned, selected: state.selected, moves: state.solving ? null : state.moves,
     softScale: state.softScale, swapFrom: state.swapFrom, expanded: state.expanded,
     flagged: state.analysis.flagged, differs: differingExams(),
   });
+  if (focused) $('grid').querySelector(focused)?.focus({ preventScroll: true });
   renderSide($('side'));
   renderChart($('curve'), state.curve, figureNames(state.family));
   $('start').disabled = state.solving;
@@ -342,7 +354,11 @@ function onKey(event) {
   if (key === 'Escape') return unpick();
   if (typing || command || event.altKey) return undefined;
   const slot = event.target.closest('.slot.target');
-  if (slot && (key === 'Enter' || key === ' ')) {
+  if (key.startsWith('Arrow') && stepFocus(event.target, key === 'ArrowRight' || key === 'ArrowDown' ? 1 : -1)) {
+    event.preventDefault();
+    return undefined;
+  }
+  if (slot && event.target === slot && (key === 'Enter' || key === ' ')) {
     event.preventDefault();
     return commitMove(Number(slot.dataset.period), Number(slot.dataset.room));
   }
@@ -352,6 +368,16 @@ function onKey(event) {
     keys[key]();
   }
   return undefined;
+}
+
+// Arrow keys walk the cards, or the target slots, in the order of the page.
+function stepFocus(from, step) {
+  const kind = from.closest('.card') ? '.card' : from.closest('.slot.target') ? '.slot.target' : null;
+  if (!kind) return false;
+  const items = [...$('grid').querySelectorAll(kind)];
+  const next = items[items.indexOf(from.closest(kind)) + step];
+  if (next) next.focus();
+  return true;
 }
 
 function onDrag(event) {
