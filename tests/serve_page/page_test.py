@@ -25,6 +25,8 @@ from browser import find_chromium, headless_flags
 
 SERVE = os.environ["EXAMEVAL_SERVE_BINARY"]
 ITC = os.environ["EXAMEVAL_ITC_BINARY"]
+EXAMEVAL = os.environ["EXAMEVAL_BINARY"]
+EXAMPLES = os.environ["EXAMEVAL_EXAMPLES"]
 SET4 = os.path.join(os.environ["EXAMEVAL_ITC_DATA"], "set4", "exam_comp_set4.exam")
 # Where screenshots go when asked for (not part of the test's verdict).
 SCREENS = os.environ.get("EXAMEVAL_SCREENS")
@@ -199,7 +201,7 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
     assert text(driver, "picked-pin") == "pinned to its period"
 
     # The downloaded solution scores as the page shows it.
-    driver.find_element(By.ID, "download-solution").click()
+    click(driver, "#download-solution")
     wait(driver, lambda: [f for f in os.listdir(downloads) if not f.endswith(".crdownload")],
          "no download")
     name = [f for f in os.listdir(downloads) if not f.endswith(".crdownload")][0]
@@ -215,3 +217,42 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
     errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
     assert errors == []
     assert driver.current_url == session_url
+
+
+def test_first_family_with_hostile_file_names(server, driver, downloads, tmp_path):
+    """The first family's three files, named like markup: the names stay text,
+    the penalty reads as exameval prints it for the downloaded timetable."""
+    base = tmp_path / "<img src=x onerror=alert(1)>"
+    for extension in ("exm", "stu", "RES", "sol"):
+        shutil.copy(os.path.join(EXAMPLES, "small." + extension), "%s.%s" % (base, extension))
+    driver.get(server + "/")
+    click(driver, "input[name='family'][value='proximity']")
+    for field, extension in (("exm", "exm"), ("stu", "stu"), ("res", "RES"), ("solution", "sol")):
+        driver.find_element(By.ID, "file-" + field).send_keys("%s.%s" % (base, extension))
+    click(driver, "#load-button")
+    wait(driver, lambda: driver.find_elements(By.CSS_SELECTOR, "#grid .card"), "no cards")
+    assert text(driver, "instance-name") == base.name + ".exm"
+    assert driver.find_elements(By.CSS_SELECTOR, "img") == []
+    assert text(driver, "cost-penalty") == "34.588333"
+    # 140 exams in 13 periods, no days and no rooms.
+    assert len(driver.find_elements(By.CSS_SELECTOR, "#grid .period")) == 13
+    assert len(driver.find_elements(By.CSS_SELECTOR, "#grid .card")) == 140
+
+    # A preview names the penalty after each move, and a commit reaches it.
+    click(driver, "#grid .card[data-exam='51']")
+    wait(driver, lambda: len(driver.find_elements(By.CSS_SELECTOR, "#grid .chip[data-soft]")) == 12,
+         "no preview in every other period")
+    chip = driver.find_element(By.CSS_SELECTOR, "#grid .chip[data-soft]")
+    after = re.search(r"penalty after (\S+)", chip.get_attribute("title")).group(1)
+    period = chip.find_element(By.XPATH, "ancestor::div[contains(@class, 'slot')]").get_attribute("data-period")
+    click(driver, "#grid .slot[data-period='%s'] .chip" % period)
+    wait(driver, lambda: text(driver, "cost-penalty") == after, "the penalty is not the previewed one")
+
+    for name in os.listdir(downloads):
+        os.remove(os.path.join(downloads, name))
+    click(driver, "#download-solution")
+    wait(driver, lambda: [f for f in os.listdir(downloads) if not f.endswith(".crdownload")], "no download")
+    name = [f for f in os.listdir(downloads) if not f.endswith(".crdownload")][0]
+    shutil.copy(os.path.join(downloads, name), "%s.sol" % base)
+    printed = subprocess.run([EXAMEVAL, str(base)], capture_output=True, text=True).stdout
+    assert printed == "penalty for the input timetable: %s\n" % after
