@@ -41,6 +41,10 @@ const base = (id) => '/api/sessions/' + encodeURIComponent(id);
 export const api = {
   create: (form) => request('POST', '/api/sessions', form),
   session: (id) => request('GET', base(id)),
+  instance: (id) => request('GET', base(id) + '/instance'),
+  findings: (id, top) => request('GET', base(id) + '/findings?top=' + top),
+  timetable: (id, which) => request('GET', base(id) + '/timetable?which=' + encodeURIComponent(which)),
+  restore: (id, which) => request('POST', base(id) + '/restore', { which }),
   moves: (id, exam) => request('GET', base(id) + '/moves?exam=' + encodeURIComponent(exam)),
   move: (id, exam, period, room) => request('POST', base(id) + '/move', { exam, period, room }),
   swap: (id, a, b) => request('POST', base(id) + '/swap', { a, b }),
@@ -53,9 +57,4 @@ export const api = {
   eventsUrl: (id) => base(id) + '/events',
   solutionUrl: (id) => base(id) + '/solution',
   reportUrl: (id) => base(id) + '/report',
-  async report(id) {
-    const reply = await fetch(base(id) + '/report');
-    if (!reply.ok) throw new ApiError(reply.status, 'the report is not available');
-    return reply.text();
-  },
 };

@@ -2,17 +2,19 @@
 // follows a search live and edits by hand with the exact change of every move
 // shown first. All figures come from the server.
 import { api } from './api.js';
-import { $, clear, el, throttle } from './dom.js';
+import { $, clear, throttle } from './dom.js';
 import { afterDelta, compareCost, costPanel, costSummary, deltaBetween, figureNames, figures, readDelta } from './cost.js';
-import { layoutFromFiles, layoutFromMoves, storeLayout, storedLayout, periodLabel } from './layout.js';
+import { readInstance, periodLabel } from './layout.js';
 import { renderGrid, cardSelector, slotKey, isAggregated } from './grid.js';
 import { renderChart } from './chart.js';
-import { readAnalysis } from './analysis.js';
+import { readFindings } from './analysis.js';
 import { renderSide, differingExams } from './side.js';
-import { state, applySession, resetSession } from './session.js';
+import { state, applySession, resetSession, placementOf } from './session.js';
 
 // The grid follows a search at this many refreshes a second at most.
 const followPeriodMs = 300;
+// The violations and costliest exams listed, at most.
+const findingsShown = 12;
 let events = null;
 let movesRequest = 0;
 
@@ -51,15 +53,22 @@ function render() {
   renderChart($('curve'), state.curve, figureNames(state.family));
   $('start').disabled = state.solving;
   $('stop').disabled = !state.solving;
-  $('undo').disabled = state.solving;
-  $('redo').disabled = state.solving;
+  $('undo').disabled = state.solving || !state.undo;
+  $('redo').disabled = state.solving || !state.redo;
   $('solve-status').textContent = state.solving ? 'searching\u2026' : '';
   document.body.classList.toggle('solving', state.solving);
 }
 
 async function refresh() {
   applySession(await api.session(state.id));
+  if (state.compareWith && !state.solving) await refreshCompared();
   render();
+}
+
+async function refreshCompared() {
+  const which = state.compareWith;
+  const other = await api.timetable(state.id, which);
+  if (state.compareWith === which) state.compared = { cost: other.cost, placement: placementOf(other.assignment) };
 }
 
 const followBest = throttle(() => refresh().catch(fail), followPeriodMs);
@@ -67,7 +76,7 @@ const followBest = throttle(() => refresh().catch(fail), followPeriodMs);
 const refreshAnalysis = throttle(async () => {
   if (!state.id) return;
   try {
-    state.analysis = readAnalysis(state.family, await api.report(state.id));
+    state.analysis = readFindings(state.family, await api.findings(state.id, findingsShown));
     render();
   } catch {
     // The lists wait for the next change.
@@ -155,6 +164,7 @@ const swap = (a, b) => {
   edit(() => api.swap(state.id, a, b), changed(`Swapped exams ${a} and ${b}`));
 };
 const undo = () => edit(() => api.undo(state.id), changed('Undone'));
+const restore = (which) => edit(() => api.restore(state.id, which), changed(`Back to the ${which} timetable`));
 const redo = () => edit(() => api.redo(state.id), changed('Redone'));
 const pin = (room) => state.selected !== null &&
   edit(() => api.pin(state.id, state.selected, room), () => ({ text: `Pinned exam ${state.selected} to its period${room ? ' and room' : ''}.` }));
@@ -235,17 +245,16 @@ async function openSession(id) {
     say(error.status === 404 ? 'This session is not on the server (it may have been restarted): load the instance again.' : error.message, true);
     return;
   }
-  state.layout = storedLayout(id);
-  if (!state.layout || state.layout.family !== data.family) {
-    const first = data.assignment[0];
-    const moves = first ? (await api.moves(id, first[0])).moves : [];
-    state.layout = layoutFromMoves(data.family, moves);
+  try {
+    state.layout = readInstance(await api.instance(id));
+  } catch (error) {
+    return fail(error);
   }
   applySession(data);
   const links = [['download-solution', api.solutionUrl(id)], ['download-report', api.reportUrl(id)], ['open-report', api.reportUrl(id)]];
   for (const [link, url] of links) $(link).href = url;
-  $('instance-name').textContent = state.layout.name ?? '';
-  document.title = 'exameval \u00b7 ' + (state.layout.name ?? id);
+  $('instance-name').textContent = state.layout.name;
+  document.title = 'exameval \u00b7 ' + (state.layout.name || id);
   say(isAggregated(state.layout, state.order.length) ? 'A large instance: open a period to see its rooms and exams, or find an exam by its number.' : '');
   render();
   if (state.solving) follow();
@@ -257,12 +266,10 @@ async function load(event) {
   const family = document.querySelector('input[name="family"]:checked').value;
   const names = family === 'itc' ? ['exam'] : ['exm', 'stu', 'res'];
   const form = new FormData();
-  const files = {};
   for (const name of [...names, 'solution']) {
     const file = $('file-' + name).files[0];
     if (file) {
       form.append(name, file, file.name);
-      files[name] = file;
     } else if (name !== 'solution') {
       return say(`Choose the ${name === 'exam' ? '.exam' : '.' + name} file.`, true);
     }
@@ -270,12 +277,7 @@ async function load(event) {
   say('Loading\u2026');
   $('load-button').disabled = true;
   try {
-    const layout = await layoutFromFiles(family, files);
     const created = await api.create(form);
-    if (layout) {
-      layout.name = (files.exam ?? files.exm).name;
-      storeLayout(created.id, layout);
-    }
     history.pushState({}, '', '/s/' + encodeURIComponent(created.id));
     await openSession(created.id);
   } catch (error) {
@@ -327,8 +329,12 @@ function onSideClick(event) {
   const compare = event.target.closest('[data-compare]');
   if (compare) {
     state.compareWith = state.compareWith === compare.dataset.compare ? null : compare.dataset.compare;
-    return render();
+    state.compared = null;
+    if (!state.compareWith) return render();
+    return refreshCompared().then(render, fail);
   }
+  const back = event.target.closest('[data-restore]');
+  if (back) return restore(back.dataset.restore);
   const actions = { 'pin-period': () => pin(false), 'pin-room': () => pin(true), unpin, swap: () => {
     state.swapFrom = state.swapFrom === null ? state.selected : null;
     render();

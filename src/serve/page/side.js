@@ -77,16 +77,21 @@ function list(id, title, items, empty) {
 }
 
 function violations() {
-  const groups = state.analysis.violations.map((group) => el('div', { class: 'group' },
-    el('h3', { text: group.title }),
-    el('ul', {}, group.items.map((item) => el('li', {}, item.exams.map((exam) => [examLink(exam), ' ']), item.text))),
-    group.more ? el('p', { class: 'muted', text: `and ${group.more} more (in the report)` }) : null));
-  return list('violations', 'Violations', groups, 'none: every hard constraint holds');
+  const { violations: items, violationCount } = state.analysis;
+  const shown = items.map((item) => el('li', {}, item.exams.map((exam) => [examLink(exam), ' ']), item.text));
+  return list('violations', `Violations (${violationCount})`, items.length ? [
+    el('ul', {}, shown),
+    violationCount > items.length ? el('p', { class: 'muted', text: `and ${violationCount - items.length} more (in the report)` }) : null,
+  ] : [], 'none: every hard constraint holds');
 }
 
 function costliest() {
   const items = state.analysis.costliest.map((item) => el('li', {}, item.exams.map((exam) => [examLink(exam), ' ']), item.text));
   return list('costliest', 'Costliest exams', items.length ? [el('ol', {}, items)] : [], 'nothing costs yet');
+}
+
+function costRow(name, cost, id) {
+  return cost ? el('tr', {}, el('th', { text: name }), el('td', { id, text: costSummary(state.family, cost) })) : null;
 }
 
 function comparison() {
@@ -95,18 +100,17 @@ function comparison() {
       el('button', { type: 'button', data: { compare: 'best' }, class: state.compareWith === 'best' ? 'on' : '', text: 'with the best' }),
       el('button', { type: 'button', data: { compare: 'loaded' }, class: state.compareWith === 'loaded' ? 'on' : '', text: 'with the loaded' })),
     el('table', { class: 'costs' },
-      el('tr', {}, el('th', { text: 'now' }), el('td', { text: state.cost ? costSummary(state.family, state.cost) : '' })),
-      state.best ? el('tr', {}, el('th', { text: 'best' }), el('td', { id: 'best-cost', text: costSummary(state.family, state.best.cost) })) : null,
-      state.loaded ? el('tr', {}, el('th', { text: 'loaded' }), el('td', { id: 'loaded-cost', text: costSummary(state.family, state.loaded.cost) })) : null));
-  const other = state.compareWith && state[state.compareWith];
-  if (other) {
-    const exams = differences(other);
+      costRow('now', state.cost, 'now-cost'), costRow('best', state.bestCost, 'best-cost'), costRow('loaded', state.loadedCost, 'loaded-cost')));
+  if (state.compareWith && state.compared) {
+    const exams = differences();
     box.append(el('p', { id: 'differences-count', text: `${exams.length} exams placed differently from the ${state.compareWith}` }),
       el('ul', { id: 'differences' }, exams.slice(0, differencesShown).map((exam) => {
-        const [p, r] = other.placement.get(exam);
+        const [p, r] = state.compared.placement.get(exam);
         const [hp, hr] = state.placement.get(exam);
         return el('li', {}, examLink(exam), ` ${where(hp, hr)} (there ${where(p, r)})`);
-      })));
+      })),
+      exams.length > differencesShown ? el('p', { class: 'muted', text: `and ${exams.length - differencesShown} more` }) : null,
+      exams.length ? el('button', { type: 'button', id: 'restore', data: { restore: state.compareWith }, disabled: state.solving, text: `Go back to the ${state.compareWith}` }) : null);
   }
   return box;
 }
@@ -117,6 +121,5 @@ export function renderSide(node) {
 
 // The exams the grid marks as placed differently.
 export function differingExams() {
-  const other = state.compareWith && state[state.compareWith];
-  return new Set(other ? differences(other) : []);
+  return new Set(state.compareWith ? differences() : []);
 }
