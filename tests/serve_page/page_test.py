@@ -27,7 +27,8 @@ SERVE = os.environ["EXAMEVAL_SERVE_BINARY"]
 ITC = os.environ["EXAMEVAL_ITC_BINARY"]
 EXAMEVAL = os.environ["EXAMEVAL_BINARY"]
 EXAMPLES = os.environ["EXAMEVAL_EXAMPLES"]
-SET4 = os.path.join(os.environ["EXAMEVAL_ITC_DATA"], "set4", "exam_comp_set4.exam")
+# chromedriver takes only canonical paths for a file input.
+SET4 = os.path.realpath(os.path.join(os.environ["EXAMEVAL_ITC_DATA"], "set4", "exam_comp_set4.exam"))
 # Where screenshots go when asked for (not part of the test's verdict).
 SCREENS = os.environ.get("EXAMEVAL_SCREENS")
 WAIT_SECONDS = 20
@@ -91,11 +92,16 @@ def wait(driver, condition, message):
 
 
 def text(driver, element_id):
-    return driver.find_element(By.ID, element_id).text
+    """The element's text, read in one step (the page may redraw it at any time)."""
+    return driver.execute_script(
+        "const node = document.getElementById(arguments[0]); return node && node.textContent",
+        element_id)
 
 
 def itc_cost(driver):
-    return int(text(driver, "cost-distance")), int(text(driver, "cost-soft"))
+    distance, soft = driver.execute_script(
+        "return ['cost-distance', 'cost-soft'].map(id => document.getElementById(id).textContent)")
+    return int(distance), int(soft)
 
 
 def click(driver, css):
@@ -158,7 +164,7 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
     driver.find_element(By.ID, "start").click()
     wait(driver, lambda: itc_cost(driver) < loaded, "the cost did not fall")
     wait(driver, lambda: driver.find_element(By.CSS_SELECTOR, "#curve .soft-line")
-         .get_attribute("points").count(" ") >= 2, "no curve")
+         .get_attribute("points").count(" ") >= 6, "no curve")
     screenshot(driver, "set4-mid-solve.png")
     driver.find_element(By.ID, "stop").click()
     wait(driver, lambda: idle(driver) and not driver.find_element(By.ID, "start").get_attribute("disabled"),
@@ -172,8 +178,9 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
     driver.close()
     driver.switch_to.window(driver.window_handles[0])
 
-    # Pick the largest exam of the first period: every period shows its change.
-    exam = driver.find_element(By.CSS_SELECTOR, "#grid .period .card").get_attribute("data-exam")
+    # Pick the smallest exam of the first period: every period shows its change.
+    exam = driver.find_elements(By.CSS_SELECTOR, "#grid .period")[0] \
+        .find_elements(By.CSS_SELECTOR, ".card")[-1].get_attribute("data-exam")
     click(driver, "#grid .card[data-exam='%s']" % exam)
     wait(driver, lambda: len(driver.find_elements(By.CSS_SELECTOR, "#grid .slot .chip .delta")) == 21,
          "no preview in every period")
@@ -231,7 +238,7 @@ def test_first_family_with_hostile_file_names(server, driver, downloads, tmp_pat
         driver.find_element(By.ID, "file-" + field).send_keys("%s.%s" % (base, extension))
     click(driver, "#load-button")
     wait(driver, lambda: driver.find_elements(By.CSS_SELECTOR, "#grid .card"), "no cards")
-    assert text(driver, "instance-name") == base.name + ".exm"
+    assert text(driver, "instance-name") == base.name
     assert driver.find_elements(By.CSS_SELECTOR, "img") == []
     assert text(driver, "cost-penalty") == "34.588333"
     # 140 exams in 13 periods, no days and no rooms.

@@ -49,7 +49,7 @@ function render() {
     flagged: state.analysis.flagged, differs: differingExams(),
   });
   if (focused) $('grid').querySelector(focused)?.focus({ preventScroll: true });
-  renderSide($('side'));
+  renderSide($('side-parts'));
   renderChart($('curve'), state.curve, figureNames(state.family));
   $('start').disabled = state.solving;
   $('stop').disabled = !state.solving;
@@ -235,12 +235,14 @@ async function openSession(id) {
   events = null;
   $('load-view').hidden = true;
   $('session-view').hidden = false;
+  $('tools').hidden = false;
   say('Opening the session\u2026');
   let data;
   try {
     data = await api.session(id);
   } catch (error) {
     $('session-view').hidden = true;
+    $('tools').hidden = true;
     $('load-view').hidden = false;
     say(error.status === 404 ? 'This session is not on the server (it may have been restarted): load the instance again.' : error.message, true);
     return;
@@ -291,6 +293,7 @@ function route() {
   const match = /^\/s\/([^/]+)$/.exec(location.pathname);
   if (match) return openSession(decodeURIComponent(match[1]));
   resetSession(null);
+  $('tools').hidden = true;
   $('session-view').hidden = true;
   $('load-view').hidden = false;
   return undefined;

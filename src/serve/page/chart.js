@@ -3,8 +3,8 @@
 // is above zero, each on its own scale.
 import { svg, clear } from './dom.js';
 
-const width = 480;
-const height = 120;
+const width = 360;
+const height = 110;
 const pad = { left: 8, right: 8, top: 14, bottom: 16 };
 
 function line(points, pick, maxTime, cls) {

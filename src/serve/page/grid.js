@@ -163,15 +163,18 @@ export function renderGrid(container, view) {
     bySlot.get(key).push(exam);
   }
   const aggregated = isAggregated(view.layout, view.order.length);
+  const rows = gridRows(view.layout);
+  const columns = String(Math.max(1, ...rows.map((row) => row.periods.length)));
   const parts = [];
   if (unplaced.length) {
     parts.push(el('div', { class: 'unplaced' }, el('span', { class: 'label', text: `unplaced (${unplaced.length})` }),
       unplaced.slice(0, cardsPerSlot).map((exam) => card(view, exam))));
   }
-  for (const row of gridRows(view.layout)) {
+  for (const row of rows) {
+    const periods = el('div', { class: 'periods' }, row.periods.map((period) => periodCell(view, period, bySlot, aggregated)));
+    periods.style.setProperty('--columns', columns);
     parts.push(el('div', { class: 'day' + (row.day ? '' : ' wrap') },
-      row.day ? el('div', { class: 'day-name', text: row.day }) : null,
-      el('div', { class: 'periods' }, row.periods.map((period) => periodCell(view, period, bySlot, aggregated)))));
+      row.day ? el('div', { class: 'day-name', text: row.day }) : null, periods));
   }
   clear(container).append(...parts);
   container.classList.toggle('aggregated', aggregated);
