@@ -199,9 +199,28 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
     moved = itc_cost(driver)
     assert moved == (solved[0] + hard, solved[1] + soft)
 
-    # Undo by the key, then pin the exam to its period with the key.
+    # Undo by the key; a drag and drop moves too, by its previewed amount.
     keys(driver, "z", Keys.CONTROL)
     wait(driver, lambda: itc_cost(driver) == solved, "undo did not restore the cost")
+    # chromedriver carries no HTML5 drag between elements: the events are the
+    # browser's own, dispatched as a drag would.
+    driver.execute_script("""
+        window.dragged = new DataTransfer();
+        document.querySelector(arguments[0]).dispatchEvent(
+          new DragEvent('dragstart', {bubbles: true, cancelable: true, dataTransfer: window.dragged}));""",
+        "#grid .card[data-exam='%s']" % exam)
+    wait(driver, lambda: driver.find_elements(By.CSS_SELECTOR, "#grid .slot.target .chip[data-soft]"),
+         "no preview while dragging")
+    hard, soft = driver.execute_script("""
+        const chip = document.querySelector('#grid .slot.target .chip[data-soft]');
+        for (const type of ['dragenter', 'dragover', 'drop'])
+          chip.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, dataTransfer: window.dragged}));
+        return [Number(chip.dataset.hard), Number(chip.dataset.soft)];""")
+    wait(driver, lambda: itc_cost(driver) == (solved[0] + hard, solved[1] + soft), "the drop did not move")
+    keys(driver, "z", Keys.CONTROL)
+    wait(driver, lambda: itc_cost(driver) == solved, "undo did not restore the cost")
+
+    # Pin the exam to its period with the key.
     keys(driver, "p")
     pinned = "#grid .card.pinned[data-exam='%s']" % exam
     wait(driver, lambda: driver.find_elements(By.CSS_SELECTOR, pinned), "no pin")
@@ -216,6 +235,8 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
                             capture_output=True, text=True)
     scored = json.loads(result.stdout)
     assert (scored["distance"], scored["soft"]) == solved
+    click(driver, "#download-report")
+    wait(driver, lambda: [f for f in os.listdir(downloads) if f.endswith(".html")], "no report")
 
     # The page asked nothing of any other origin and reported no error.
     origins = driver.execute_script(

@@ -5,7 +5,7 @@ import { api } from './api.js';
 import { $, clear, throttle } from './dom.js';
 import { afterDelta, compareCost, costPanel, costSummary, deltaBetween, figureNames, figures, readDelta } from './cost.js';
 import { readInstance, periodLabel } from './layout.js';
-import { renderGrid, cardSelector, slotKey, isAggregated } from './grid.js';
+import { renderGrid, paintPreviews, cardSelector, slotKey, isAggregated } from './grid.js';
 import { renderChart } from './chart.js';
 import { readFindings } from './analysis.js';
 import { renderSide, differingExams } from './side.js';
@@ -17,6 +17,8 @@ const followPeriodMs = 300;
 const findingsShown = 12;
 let events = null;
 let movesRequest = 0;
+// A card is being dragged: the grid is painted over, not drawn anew.
+let dragging = false;
 
 function say(text, bad = false) {
   const node = $('message');
@@ -42,12 +44,14 @@ function focusedInGrid() {
 function render() {
   clear($('cost')).append(costPanel(state.family, state.cost));
   const focused = focusedInGrid();
-  renderGrid($('grid'), {
+  const view = {
     family: state.family, layout: state.layout, order: state.order, placement: state.placement,
     pinned: state.pinned, selected: state.selected, moves: state.solving ? null : state.moves,
     softScale: state.softScale, swapFrom: state.swapFrom, expanded: state.expanded,
     flagged: state.analysis.flagged, differs: differingExams(),
-  });
+  };
+  if (dragging) paintPreviews($('grid'), view);
+  else renderGrid($('grid'), view);
   if (focused) $('grid').querySelector(focused)?.focus({ preventScroll: true });
   renderSide($('side-parts'));
   renderChart($('curve'), state.curve, figureNames(state.family));
@@ -394,6 +398,7 @@ function onDrag(event) {
   if (!card || state.solving) return;
   event.dataTransfer.setData('text/plain', card.dataset.exam);
   event.dataTransfer.effectAllowed = 'move';
+  dragging = true;
   const exam = Number(card.dataset.exam);
   if (exam !== state.selected) pick(exam);
 }
@@ -435,9 +440,15 @@ function setUp() {
   });
   grid.addEventListener('drop', (event) => {
     const target = dropTarget(event);
-    if (!target) return;
+    dragging = false;
+    if (!target) return render();
     event.preventDefault();
-    commitMove(Number(target.dataset.period), Number(target.dataset.room));
+    return commitMove(Number(target.dataset.period), Number(target.dataset.room));
+  });
+  document.addEventListener('dragend', () => {
+    if (!dragging) return;
+    dragging = false;
+    render();
   });
   $('side').addEventListener('click', onSideClick);
   document.addEventListener('keydown', onKey);

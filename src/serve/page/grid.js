@@ -81,7 +81,7 @@ function chip(view, label, period, room) {
 function strength(view, reading) {
   if (reading.kind === 'infeasible' || reading.hard) return '1';
   const scale = view.softScale || 1;
-  return (0.25 + 0.75 * Math.min(1, Math.abs(reading.soft) / scale)).toFixed(2);
+  return (0.4 + 0.6 * Math.min(1, Math.abs(reading.soft) / scale)).toFixed(2);
 }
 
 function slot(view, exams, period, room, capped) {
@@ -147,6 +147,21 @@ function periodCell(view, period, bySlot, aggregated) {
     for (const room of rooms) cell.append(slot(view, bySlot.get(slotKey(period, room)) ?? [], period, room, aggregated));
   }
   return cell;
+}
+
+// While a card is dragged its node must stay: the previews that arrive then
+// are painted into the slots already drawn.
+export function paintPreviews(container, view) {
+  for (const node of container.querySelectorAll('.slot')) {
+    const period = Number(node.dataset.period);
+    const room = Number(node.dataset.room);
+    const fresh = chip(view, room < 0 ? '' : roomLabel(view.layout, room), period, room);
+    const old = node.querySelector(':scope > .chip');
+    if (old) old.replaceWith(fresh);
+    else node.prepend(fresh);
+    node.classList.toggle('target', Boolean(view.moves));
+  }
+  if (view.selected !== null) container.querySelector(cardSelector(view.selected))?.classList.add('selected');
 }
 
 export function renderGrid(container, view) {
