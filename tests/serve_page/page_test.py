@@ -250,6 +250,11 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
 def test_first_family_with_hostile_file_names(server, driver, downloads, tmp_path):
     """The first family's three files, named like markup: the names stay text,
     the penalty reads as exameval prints it for the downloaded timetable."""
+    # An address that names no session says so and offers the form.
+    driver.get(server + "/s/no-such-session")
+    wait(driver, lambda: "not on the server" in text(driver, "message"), "no word of the unknown session")
+    assert driver.find_element(By.ID, "load-view").is_displayed()
+
     base = tmp_path / "<img src=x onerror=alert(1)>"
     for extension in ("exm", "stu", "RES", "sol"):
         shutil.copy(os.path.join(EXAMPLES, "small." + extension), "%s.%s" % (base, extension))

@@ -41,7 +41,9 @@ function focusedInGrid() {
   return null;
 }
 
-function render() {
+// `paint`: only the pick and its previews changed, and the grid drawn can
+// take them in place (not when a large grid must open the picked exam's period).
+function render(paint = false) {
   clear($('cost')).append(costPanel(state.family, state.cost));
   const focused = focusedInGrid();
   const view = {
@@ -50,7 +52,7 @@ function render() {
     softScale: state.softScale, swapFrom: state.swapFrom, expanded: state.expanded,
     flagged: state.analysis.flagged, differs: differingExams(),
   };
-  if (dragging) paintPreviews($('grid'), view);
+  if (dragging || (paint && !isAggregated(state.layout, state.order.length))) paintPreviews($('grid'), view);
   else renderGrid($('grid'), view);
   if (focused) $('grid').querySelector(focused)?.focus({ preventScroll: true });
   renderSide($('side-parts'));
@@ -100,7 +102,7 @@ async function loadMoves(exam) {
     if (!reading.hard) scale = Math.max(scale, Math.abs(reading.soft));
   }
   state.softScale = scale;
-  render();
+  render(true);
 }
 
 function showCard(exam) {
@@ -115,7 +117,7 @@ async function pick(exam) {
   if (!state.placement.has(exam)) return say(`There is no exam ${exam}.`, true);
   state.selected = exam;
   state.moves = null;
-  render();
+  render(true);
   showCard(exam);
   if (!state.solving) await loadMoves(exam).catch(fail);
 }

@@ -149,9 +149,10 @@ function periodCell(view, period, bySlot, aggregated) {
   return cell;
 }
 
-// While a card is dragged its node must stay: the previews that arrive then
-// are painted into the slots already drawn.
+// The pick and its previews painted into the grid already drawn: what a
+// drag needs (its card must stay) and much less work than drawing anew.
 export function paintPreviews(container, view) {
+  for (const node of container.querySelectorAll('.card.selected')) node.classList.remove('selected');
   for (const node of container.querySelectorAll('.slot')) {
     const period = Number(node.dataset.period);
     const room = Number(node.dataset.room);
@@ -160,6 +161,7 @@ export function paintPreviews(container, view) {
     if (old) old.replaceWith(fresh);
     else node.prepend(fresh);
     node.classList.toggle('target', Boolean(view.moves));
+    node.tabIndex = view.moves ? 0 : -1;
   }
   if (view.selected !== null) container.querySelector(cardSelector(view.selected))?.classList.add('selected');
 }

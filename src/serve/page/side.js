@@ -2,7 +2,7 @@
 // last change against its preview, the violations and the costliest exams,
 // and the comparison with the best and the loaded timetables. Every exam
 // named here is a link to its card (data-goto).
-import { el, clear } from './dom.js';
+import { el, clear, append } from './dom.js';
 import { costSummary, readDelta } from './cost.js';
 import { periodLabel } from './layout.js';
 import { slotKey } from './grid.js';
@@ -103,20 +103,32 @@ function comparison() {
       costRow('now', state.cost, 'now-cost'), costRow('best', state.bestCost, 'best-cost'), costRow('loaded', state.loadedCost, 'loaded-cost')));
   if (state.compareWith && state.compared) {
     const exams = differences();
-    box.append(el('p', { id: 'differences-count', text: `${exams.length} exams placed differently from the ${state.compareWith}` }),
+    append(box, [el('p', { id: 'differences-count', text: `${exams.length} exams placed differently from the ${state.compareWith}` }),
       el('ul', { id: 'differences' }, exams.slice(0, differencesShown).map((exam) => {
         const [p, r] = state.compared.placement.get(exam);
         const [hp, hr] = state.placement.get(exam);
         return el('li', {}, examLink(exam), ` ${where(hp, hr)} (there ${where(p, r)})`);
       })),
       exams.length > differencesShown ? el('p', { class: 'muted', text: `and ${exams.length - differencesShown} more` }) : null,
-      exams.length ? el('button', { type: 'button', id: 'restore', data: { restore: state.compareWith }, disabled: state.solving, text: `Go back to the ${state.compareWith}` }) : null);
+      exams.length ? el('button', { type: 'button', id: 'restore', data: { restore: state.compareWith }, disabled: state.solving, text: `Go back to the ${state.compareWith}` }) : null]);
   }
   return box;
 }
 
+function keys() {
+  return el('details', { id: 'keys' }, el('summary', { text: 'Keys' }),
+    el('dl', {}, [
+      ['Tab, arrows', 'walk the cards, then the slots'], ['Enter', 'pick the card, or move the picked exam to the slot'],
+      ['Shift+click', 'swap the picked exam with this one'], ['s', 'swap with the next exam picked'],
+      ['p, r', 'pin to the period, or to the period and room'], ['u', 'unpin'],
+      ['Ctrl+Z, Ctrl+Y', 'undo, redo'], ['/', 'find an exam'], ['Esc', 'drop the pick'],
+    ].map(([key, what]) => [el('dt', { text: key }), el('dd', { text: what })])));
+}
+
 export function renderSide(node) {
-  clear(node).append(...[inspector(), lastChange(), violations(), costliest(), comparison()].filter(Boolean));
+  const open = node.querySelector('#keys')?.open;
+  clear(node).append(...[inspector(), lastChange(), violations(), costliest(), comparison(), keys()].filter(Boolean));
+  if (open) node.querySelector('#keys').open = true;
 }
 
 // The exams the grid marks as placed differently.
