@@ -98,6 +98,9 @@ AppServer::AppServer(ServerOptions options)
   };
   server_->set_payload_max_length(options_.maxUploadBytes);
   server_->set_keep_alive_timeout(2);
+  // A reply goes out as headers and body in two writes: without this, the
+  // second waits for the client's delayed acknowledgement of the first (40 ms).
+  server_->set_tcp_nodelay(true);
   server_->set_default_headers(
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
   routes();

@@ -20,14 +20,17 @@ struct FamilyCase {
   const char* name;
   std::function<httplib::MultipartFormDataItems()> upload;
   std::int64_t firstExam;
-  std::int64_t exams;
 };
 
 std::vector<FamilyCase> familyCases() {
-  return {{"itc", [] { return itcUpload(kItcInstance, kFeasibleSolution); }, 0, 8},
-          {"itc_constructed", [] { return itcUpload(kItcInstance); }, 0, 8},
-          {"proximity", [] { return proximityUpload(kT1, true); }, 1, 0},
-          {"proximity_constructed", [] { return proximityUpload(kT1, false); }, 1, 0}};
+  return {{"itc", [] { return itcUpload(kItcInstance, kFeasibleSolution); }, 0},
+          {"itc_constructed", [] { return itcUpload(kItcInstance); }, 0},
+          {"proximity", [] { return proximityUpload(kT1, true); }, 1},
+          {"proximity_constructed", [] { return proximityUpload(kT1, false); }, 1}};
+}
+
+void PrintTo(const FamilyCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
 class EachFamily : public ::testing::TestWithParam<FamilyCase> {};

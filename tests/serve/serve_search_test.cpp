@@ -35,6 +35,10 @@ struct PinCase {
   std::vector<std::pair<int, bool>> pins;  // exam, room too
 };
 
+void PrintTo(const PinCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PinsThroughASearch : public ::testing::TestWithParam<PinCase> {};
 
 TEST_P(PinsThroughASearch, KeepTheirExamsAndTheSearchIsOneStep) {
