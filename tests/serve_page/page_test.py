@@ -124,6 +124,13 @@ def keys(driver, typed, modifier=None):
     chain.perform()
 
 
+def placement(driver):
+    """Each card's exam and the period of the slot it is drawn in."""
+    return driver.execute_script("""
+        return [...document.querySelectorAll('#grid .card')]
+          .map(card => [card.dataset.exam, card.closest('.slot').dataset.period]).sort()""")
+
+
 def screenshot(driver, name):
     if SCREENS:
         os.makedirs(SCREENS, exist_ok=True)
@@ -147,6 +154,7 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
     assert len(driver.find_elements(By.CSS_SELECTOR, "#grid .period")) == 21
     assert len(driver.find_elements(By.CSS_SELECTOR, "#grid .day")) == 7
     loaded = itc_cost(driver)
+    loaded_placement = placement(driver)
     terms = driver.find_elements(By.CSS_SELECTOR, "#cost-terms .term")
     assert {term.get_attribute("data-term") for term in terms} >= {"two_in_a_row", "period_penalty"}
     screenshot(driver, "set4-loaded.png")
@@ -163,6 +171,7 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
     driver.find_element(By.ID, "threads").send_keys("2")
     driver.find_element(By.ID, "start").click()
     wait(driver, lambda: itc_cost(driver) < loaded, "the cost did not fall")
+    wait(driver, lambda: placement(driver) != loaded_placement, "the grid did not follow the best")
     wait(driver, lambda: driver.find_element(By.CSS_SELECTOR, "#curve .soft-line")
          .get_attribute("points").count(" ") >= 6, "no curve")
     screenshot(driver, "set4-mid-solve.png")

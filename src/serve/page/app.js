@@ -77,7 +77,15 @@ async function refreshCompared() {
   if (state.compareWith === which) state.compared = { cost: other.cost, placement: placementOf(other.assignment) };
 }
 
-const followBest = throttle(() => refresh().catch(fail), followPeriodMs);
+// A search's best timetable, as its progress events bring it; drawn at a few
+// frames a second whatever the rate of the events.
+let bestSoFar = null;
+const followBest = throttle(() => {
+  if (!bestSoFar || !state.solving) return;
+  state.placement = placementOf(bestSoFar);
+  bestSoFar = null;
+  render();
+}, followPeriodMs);
 
 const refreshAnalysis = throttle(async () => {
   if (!state.id) return;
@@ -188,7 +196,10 @@ function follow() {
     state.cost = progress.cost;
     clear($('cost')).append(costPanel(state.family, state.cost));
     renderChart($('curve'), state.curve, figureNames(state.family));
-    followBest();
+    if (progress.assignment) {
+      bestSoFar = progress.assignment;
+      followBest();
+    }
   });
   events.addEventListener('done', () => {
     events.close();

@@ -69,7 +69,10 @@ export function readDelta(family, delta) {
   let text = signed(soft);
   if (hard) text = (hard > 0 ? '\u2715' : '') + (family === 'itc' ? 'd' : 'c') + signed(hard) + ' ' + text;
   let title = `${hardName} ${signed(hard)}, ${softName} ${signed(soft)}`;
-  if (family !== 'itc') title += `, penalty after ${delta.penalty}`;
+  if (family !== 'itc') {
+    text += ' \u2192 ' + delta.penalty;
+    title += `, penalty after ${delta.penalty}`;
+  }
   return { kind, hard, soft, text, title };
 }
 
