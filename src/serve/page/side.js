@@ -72,6 +72,7 @@ function lastChange() {
 function list(id, title, items, empty) {
   return el('section', { id },
     el('h2', { text: title }),
+    state.solving ? el('p', { class: 'muted', text: 'as the search found the timetable; read again when it ends' }) : null,
     items.length ? null : el('p', { class: 'muted', text: empty }),
     items);
 }
