@@ -125,6 +125,9 @@ class Instance {
 // (status 10), InputError (status 2) for a malformed pair, and InputError
 // (status 3, exameval's message) when an exam 1 to examCount() is unplaced.
 std::vector<Period> readSolution(const Instance& instance, const std::string& path);
+// The same from a solution file's contents; messages name the file `name`.
+std::vector<Period> parseSolution(const Instance& instance, std::string_view text,
+                                  const std::string& name = "solution");
 
 // The printing rule of exameval: the double's exact value rounded to 17
 // significant digits, then to 6 decimals, each halfway case up ("5.333333").

@@ -273,6 +273,9 @@ struct SolveProgress {
   double bestSeconds = 0;     // when it was found
   bool searching = false;     // false while the first timetable is being built
   bool last = false;          // the call after the search has ended
+  // The best timetable when options.progressTimetable asks for it and the
+  // search has begun; else empty.
+  std::vector<Placement> bestPlacements;
 };
 
 struct SolveOptions {
@@ -291,6 +294,10 @@ struct SolveOptions {
   // Called on the thread that called solve(), about once a second and once
   // after the search ends (with last set); returning false ends the search.
   std::function<bool(const SolveProgress&)> progress;
+  // Seconds between progress calls (> 0; about once a second by default).
+  double progressSeconds = 1.0;
+  // Whether progress calls carry the best timetable (a copy each call).
+  bool progressTimetable = false;
   // Polled by the search; may be set from a signal handler.
   const std::atomic<bool>* stop = nullptr;
 };
@@ -318,5 +325,12 @@ struct SolveSummary {
 // unplaced without a start placement, std::bad_alloc when memory runs out.
 Timetable solve(const Instance& instance, const SolveOptions& options = {},
                 SolveSummary* summary = nullptr);
+
+// The solver's first timetable alone, without the search: the building of
+// solve(), bounded by steps placements tried. The same seed gives the same
+// timetable. Every exam is placed (where it breaks the fewest hard constraints
+// when the building ends with exams waiting).
+Timetable construct(const Instance& instance, std::uint64_t seed = 1,
+                    std::int64_t steps = 1000000);
 
 }  // namespace exameval::itc

@@ -49,6 +49,9 @@ struct SolveProgress {
   double currentPenalty = 0;  // the value of that cost (its penalty to the last printed digit)
   bool searching = false;     // false while the first timetable is being made
   bool last = false;          // the call after the search has ended
+  // The best timetable's period table (indexed by exam number) when
+  // options.progressTimetable asks for it and the search has begun; else empty.
+  std::vector<Period> bestPeriods;
 };
 
 // An exam the search never moves: in a given period, or (at kUnplaced) where
@@ -79,6 +82,10 @@ struct SolveOptions {
   // the search, and the next call is then the last. While the first timetable is being made, best is empty and
   // current holds the exams that still clash.
   std::function<bool(const SolveProgress&)> progress;
+  // Seconds between progress calls (> 0; about once a second by default).
+  double progressSeconds = 1.0;
+  // Whether progress calls carry the best timetable (a copy each call).
+  bool progressTimetable = false;
   // Polled by the search; may be set from a signal handler.
   const std::atomic<bool>* stop = nullptr;
 };
@@ -116,5 +123,11 @@ struct SolveSummary {
 // memory runs out; nothing else.
 Timetable solve(const Instance& instance, const SolveOptions& options = {},
                 SolveSummary* summary = nullptr);
+
+// The solver's first timetable alone, without the search: the colouring of
+// solve(), its tabu search on clashing pairs bounded by steps iterations. The
+// same seed gives the same timetable. Every exam 1 to examCount() is placed.
+Timetable construct(const Instance& instance, std::uint64_t seed = 1,
+                    std::int64_t steps = 1000000);
 
 }  // namespace exameval

@@ -83,6 +83,15 @@ std::vector<Period> readSolution(const Instance& instance, const std::string& pa
   return periods;
 }
 
+std::vector<Period> parseSolution(const Instance& instance, std::string_view text,
+                                  const std::string& name) {
+  const TimetableEvaluator& evaluator = instance.data().evaluator;
+  const FileContent file(name, std::string(text));
+  std::vector<Period> periods = readPeriods(file, evaluator.examCount());
+  evaluator.requireAllPlaced(file, periods);
+  return periods;
+}
+
 std::string formatPenalty(double penalty) {
   return formatFixed6(penalty);
 }

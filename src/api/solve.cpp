@@ -78,7 +78,7 @@ class Search {
         options_(options),
         threads_(threads),
         pins_(pinsOf(evaluator_, options)),
-        driver_({options.seconds, options.stop}, begin) {}
+        driver_({options.seconds, options.stop, options.progressSeconds}, begin) {}
 
   // Whether stop or a report ended it.
   bool run() {
@@ -112,6 +112,7 @@ class Search {
         reported_ = true;
       }
       figures.bestSeconds = seconds;
+      if (options_.progressTimetable) figures.bestPeriods = periods;
     });
     figures.bestPenalty = reportedPenalty_;
     const Score current = team_->current();

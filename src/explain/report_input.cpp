@@ -14,8 +14,11 @@ TimetableEvaluator readInstance(const InputSource& source) {
 }
 
 ReportInput::ReportInput(const std::string& baseName)
+    : ReportInput(baseName, InputSource(baseName)) {}
+
+ReportInput::ReportInput(const std::string& baseName, InputSource source_)
     : base(baseName),
-      source(baseName),
+      source(std::move(source_)),
       evaluator(readInstance(source)),
       solution(source.load(InputFile::solution)),
       periods(readPeriods(solution, evaluator.examCount(), &layout)) {}

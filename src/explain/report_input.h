@@ -20,6 +20,8 @@ TimetableEvaluator readInstance(const InputSource& source);
 // requireAllPlaced then ends as exameval ends.
 struct ReportInput {
   explicit ReportInput(const std::string& baseName);
+  // The same from a source of its own (files held in memory), named baseName.
+  ReportInput(const std::string& baseName, InputSource source);
 
   void requireAllPlaced() const { evaluator.requireAllPlaced(solution, periods); }
 

@@ -80,7 +80,7 @@ class Search {
         pins_(pinPlacements(instance, options)),
         pinned_(pinFlags()),
         data_(instance, pinned_),
-        driver_({options.seconds, options.stop}, begin) {}
+        driver_({options.seconds, options.stop, options.progressSeconds}, begin) {}
 
   bool run() {
     return driver_.drive([this] { work(); },
@@ -111,6 +111,7 @@ class Search {
       }
       figures.best = *reported_;
       figures.bestSeconds = seconds;
+      if (options_.progressTimetable) figures.bestPlacements = best;
     });
     return figures;
   }

@@ -47,7 +47,9 @@ bool Driver::drive(const std::function<void()>& work, const std::function<bool()
     });
     try {
       constexpr auto kPoll = std::chrono::milliseconds(50);
-      SteadyClock::time_point nextReport = begin_ + std::chrono::seconds(1);
+      const auto every = std::chrono::duration_cast<SteadyClock::duration>(
+          std::chrono::duration<double>(limits_.reportSeconds > 0 ? limits_.reportSeconds : 1.0));
+      SteadyClock::time_point nextReport = begin_ + every;
       while (true) {
         {
           std::unique_lock lock(mutex);
@@ -61,7 +63,7 @@ bool Driver::drive(const std::function<void()>& work, const std::function<bool()
         }
         if (now >= deadline_) halt_.store(true);
         if (now >= nextReport && !stopped) {
-          nextReport += std::chrono::seconds(1);
+          nextReport += every;
           if (!report()) {
             stopped = true;
             halt_.store(true);

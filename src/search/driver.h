@@ -1,6 +1,6 @@
 // The calling thread's side of a search: the work runs on a thread of its
 // own while this one watches the stop flag and the deadline and reports
-// progress about once a second.
+// progress about once a second (or as often as the limits ask).
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,7 @@ namespace exameval::search {
 struct Limits {
   double seconds = 0;  // <= 0: none
   const std::atomic<bool>* stop = nullptr;
+  double reportSeconds = 1;  // between reports
 };
 
 class Driver {
@@ -27,7 +28,7 @@ class Driver {
   // work itself.
   std::atomic<bool>& halt() { return halt_; }
 
-  // Runs work to its end. Meanwhile report is called once a second; when it
+  // Runs work to its end. Meanwhile report is called every reportSeconds; when it
   // returns false, or stop is set, halt is set and reports cease. Rethrows
   // what work throws. Returns whether stop or a report ended it.
   bool drive(const std::function<void()>& work, const std::function<bool()>& report);
