@@ -48,7 +48,6 @@ struct SearchProgress {
 
 struct SearchResult {
   std::vector<Slot> best;
-  Json cost;
   double seconds = 0;
   std::int64_t moves = 0;
   bool stopped = false;
@@ -59,6 +58,11 @@ struct SearchResult {
 // immutable instance and may run beside the others.
 class Family {
  public:
+  Family() = default;
+  Family(const Family&) = delete;
+  Family& operator=(const Family&) = delete;
+  Family(Family&&) = delete;
+  Family& operator=(Family&&) = delete;
   virtual ~Family() = default;
 
   virtual const char* name() const = 0;  // "itc" or "proximity"

@@ -49,7 +49,7 @@ class ItcFamily final : public Family {
  public:
   ItcFamily(itc::Instance instance, std::vector<itc::Placement> placements, std::string examName,
             std::string solutionName)
-      : instance_(instance),
+      : instance_(std::move(instance)),
         current_(instance_, std::move(placements)),
         examName_(std::move(examName)),
         solutionName_(std::move(solutionName)) {}
@@ -182,7 +182,6 @@ class ItcFamily final : public Family {
     const itc::Timetable best = itc::solve(instance_, options, &summary);
     SearchResult result;
     for (const itc::Placement& at : best.placements()) result.best.push_back(slotOf(at));
-    result.cost = itc::costJson(best.cost());
     result.seconds = summary.seconds;
     result.moves = summary.moves;
     result.stopped = summary.stopped;

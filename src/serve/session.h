@@ -43,7 +43,7 @@ class Session {
   // a slot outside the instance, 409 while a search runs or with nothing to
   // undo or redo.
   Json move(std::int64_t exam, const Slot& to);
-  Json swap(std::int64_t a, std::int64_t b);
+  Json exchange(std::int64_t a, std::int64_t b);  // a swap
   Json undo();
   Json redo();
   Json restore(const std::string& which);
@@ -70,7 +70,7 @@ class Session {
 
  private:
   struct Change {
-    std::int32_t exam;
+    std::int32_t exam = 0;
     Slot from;
     Slot to;
   };
@@ -85,8 +85,8 @@ class Session {
   Json pinned() const;
   Step stepTo(const std::vector<Slot>& target) const;
   void noteBest();
-  void runSearch(const SolveRequest& request, std::vector<Slot> start,
-                 std::vector<PinnedExam> pins);
+  void runSearch(const SolveRequest& request, const std::vector<Slot>& start,
+                 const std::vector<PinnedExam>& pins);
 
   const std::string id_;
   CoreBudget& cores_;
@@ -101,7 +101,8 @@ class Session {
   std::vector<Step> redo_;
   std::map<std::int32_t, bool> pins_;  // exam -> its room pinned too
   bool solving_ = false;
-  Json lastSearch_;  // the done event of the last search, null before any
+  bool closed_ = false;  // no search starts any more
+  Json lastSearch_;      // the done event of the last search, null before any
   std::uint64_t searchFirstMessage_ = 0;
   std::atomic<bool> stop_{false};
   EventBoard events_;
