@@ -217,7 +217,10 @@ void AppServer::routes() {
   http.Get(api + kId + "/moves", guarded([=](const httplib::Request& req, httplib::Response& res) {
              const std::shared_ptr<Session> s = session(req);
              if (!req.has_param("exam")) throw badRequest("expected exam=INTEGER");
-             sendJson(res, 200, s->moves(integerParameter("exam", req.get_param_value("exam"))));
+             const std::string moves =
+                 s->moves(integerParameter("exam", req.get_param_value("exam")));
+             res.set_header("Cache-Control", "no-store");
+             res.set_content(moves, kJson);
            }));
   http.Get(
       api + kId + "/timetable", guarded([=](const httplib::Request& req, httplib::Response& res) {

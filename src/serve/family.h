@@ -87,8 +87,9 @@ class Family {
   // Whether the current timetable costs less than the one whose cost() was given.
   virtual bool improves(const Json& than) const = 0;
   // The exact change of every move of exam, and for the first family the
-  // printed penalty after it.
-  virtual Json moves(std::int32_t exam) const = 0;
+  // printed penalty after it: the JSON text of {"exam", "moves"}, written
+  // directly, as the exam track's largest instances have 9 000 of them.
+  virtual std::string moves(std::int32_t exam) const = 0;
   // Exams, periods and rooms with what the page shows of them.
   virtual Json instance() const = 0;
   // The violations and the costliest exams, top of each.

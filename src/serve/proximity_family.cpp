@@ -69,7 +69,7 @@ class ProximityFamily final : public Family {
     return std::is_lt(instance_.compare(current_.cost(), other));
   }
 
-  Json moves(std::int32_t exam) const override {
+  std::string moves(std::int32_t exam) const override {
     // The printed penalty after each move is the one exameval computes for the
     // moved table, its fixed sequence of operations and all.
     const std::vector<double> penalties =
@@ -84,7 +84,7 @@ class ProximityFamily final : public Family {
                          {"weighted_sum", delta.weightedSum},
                          {"penalty", formatPenalty(penalties[static_cast<std::size_t>(p)])}}}});
     }
-    return {{"exam", exam}, {"moves", std::move(moves)}};
+    return Json{{"exam", exam}, {"moves", std::move(moves)}}.dump();
   }
 
   Json instance() const override {

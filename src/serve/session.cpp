@@ -78,7 +78,7 @@ std::int32_t Session::examOf(std::int64_t exam) const {
   return static_cast<std::int32_t>(exam);
 }
 
-Json Session::moves(std::int64_t exam) const {
+std::string Session::moves(std::int64_t exam) const {
   std::lock_guard lock(mutex_);
   return family_->moves(examOf(exam));
 }

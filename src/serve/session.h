@@ -33,7 +33,7 @@ class Session {
   Json created() const;
   Json state() const;
   Json instance() const;
-  Json moves(std::int64_t exam) const;
+  std::string moves(std::int64_t exam) const;  // JSON text
   Json findings(std::size_t top) const;
   // "current", "loaded" or "best": its assignment and cost.
   Json timetable(const std::string& which) const;
