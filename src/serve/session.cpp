@@ -127,13 +127,23 @@ void Session::noteBest() {
   bestCost_ = family_->cost();
 }
 
+void Session::record(Step step) {
+  for (const Step& dropped : redo_) historyChanges_ -= dropped.size();
+  redo_.clear();
+  historyChanges_ += step.size();
+  undo_.push_back(std::move(step));
+  // The oldest steps go first; the last one stays, however large.
+  while (undo_.size() > 1 && (undo_.size() > kHistorySteps || historyChanges_ > kHistoryChanges)) {
+    historyChanges_ -= undo_.front().size();
+    undo_.pop_front();
+  }
+}
+
 Json Session::commit(Step step) {
   apply(step, true);
   noteBest();
   Json reply = answer(step);
-  undo_.push_back(std::move(step));
-  if (undo_.size() > kHistorySteps) undo_.erase(undo_.begin());
-  redo_.clear();
+  record(std::move(step));
   return reply;
 }
 
@@ -272,9 +282,7 @@ void Session::runSearch(const SolveRequest& request, const std::vector<Slot>& st
     if (!step.empty()) {
       apply(step, true);
       noteBest();
-      undo_.push_back(std::move(step));
-      if (undo_.size() > kHistorySteps) undo_.erase(undo_.begin());
-      redo_.clear();
+      record(std::move(step));
     }
   }
   done["cost"] = family_->cost();

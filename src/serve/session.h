@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,8 +20,10 @@ namespace exameval::serve {
 
 class Session {
  public:
-  // History beyond this many steps forgets its oldest.
+  // History beyond this many steps, or this many exams moved in all, forgets
+  // its oldest steps: a search's step moves up to every exam.
   static constexpr std::size_t kHistorySteps = 10000;
+  static constexpr std::size_t kHistoryChanges = 1'000'000;
 
   Session(std::string id, std::unique_ptr<Family> family, CoreBudget& cores);
   Session(const Session&) = delete;
@@ -79,6 +82,7 @@ class Session {
   std::int32_t examOf(std::int64_t exam) const;  // 404 unless an exam of the instance
   void requireIdle() const;                      // 409 while a search runs
   Json commit(Step step);
+  void record(Step step);  // as the newest step to undo
   void apply(const Step& step, bool forward);
   Json answer(const Step& step) const;
   Json assignment(const std::vector<Slot>& slots) const;
@@ -97,8 +101,9 @@ class Session {
   Json loadedCost_;
   std::vector<Slot> best_;
   Json bestCost_;
-  std::vector<Step> undo_;
+  std::deque<Step> undo_;
   std::vector<Step> redo_;
+  std::size_t historyChanges_ = 0;     // in undo_ and redo_
   std::map<std::int32_t, bool> pins_;  // exam -> its room pinned too
   bool solving_ = false;
   bool closed_ = false;  // no search starts any more
