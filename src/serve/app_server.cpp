@@ -1,6 +1,7 @@
 #include "serve/app_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -114,6 +115,12 @@ AppServer::AppServer(ServerOptions options)
   // A reply goes out as headers and body in two writes: without this, the
   // second waits for the client's delayed acknowledgement of the first (40 ms).
   server_->set_tcp_nodelay(true);
+  // httplib's default adds SO_REUSEPORT, with which a second server would
+  // share a port in use instead of being refused it.
+  server_->set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server_->set_default_headers(
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
   routes();
