@@ -31,7 +31,7 @@ constexpr const char* kId = "([^/]+)";
 void sendJson(httplib::Response& res, int status, const Json& body) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(body.dump(), kJson);
+  res.set_content(jsonText(body), kJson);
 }
 
 void sendError(httplib::Response& res, int status, const std::string& message) {

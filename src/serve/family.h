@@ -16,6 +16,12 @@ namespace exameval::serve {
 
 using Json = nlohmann::ordered_json;
 
+// JSON text of a value; bytes of the files that are not UTF-8 (a name, a date)
+// become U+FFFD rather than failing the reply.
+inline std::string jsonText(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 // Where an exam sits: a period and a room (-1 for the first family), both -1
 // for an unplaced exam.
 struct Slot {

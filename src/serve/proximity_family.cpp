@@ -84,7 +84,7 @@ class ProximityFamily final : public Family {
                          {"weighted_sum", delta.weightedSum},
                          {"penalty", formatPenalty(penalties[static_cast<std::size_t>(p)])}}}});
     }
-    return Json{{"exam", exam}, {"moves", std::move(moves)}}.dump();
+    return jsonText({{"exam", exam}, {"moves", std::move(moves)}});
   }
 
   Json instance() const override {

@@ -261,7 +261,7 @@ void Session::runSearch(const SolveRequest& request, const std::vector<Slot>& st
                         {"moves", progress.moves},
                         {"cost", progress.cost},
                         {"assignment", assignment(progress.best)}};
-        events_.publish("progress", data.dump());
+        events_.publish("progress", jsonText(data));
       });
     } catch (const std::exception& failure) {
       error = failure.what();
@@ -288,7 +288,7 @@ void Session::runSearch(const SolveRequest& request, const std::vector<Slot>& st
   done["cost"] = family_->cost();
   lastSearch_ = done;
   solving_ = false;
-  events_.publish("done", done.dump());
+  events_.publish("done", jsonText(done));
   searchEnded_.notify_all();
 }
 
