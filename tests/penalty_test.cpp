@@ -126,6 +126,18 @@ TEST(Penalty, ExamSharesMatchTheGapRuleWalkBitForBitAtAnyThreadCount) {
         << "round " << round << ", threads " << threads;
     ASSERT_EQ(evaluator.streamPenalty(threads), expected)
         << "round " << round << ", threads " << threads;
+    // An exam moved to each period in turn: the shares it touches again, the
+    // same bits as the whole moved table's.
+    const auto moved = static_cast<ExamNumber>(1 + random() % static_cast<unsigned>(exams));
+    const std::vector<double> penalties =
+        penaltiesOfMoves(evaluator, evaluator.periodTable(), moved);
+    ASSERT_EQ(penalties.size(), static_cast<std::size_t>(std::max(periods, 0)));
+    std::vector<Period> table = evaluator.periodTable();
+    for (Period p = 0; p < periods; ++p) {
+      table[static_cast<std::size_t>(moved)] = p;
+      ASSERT_EQ(penalties[static_cast<std::size_t>(p)], penaltyFor(evaluator, table))
+          << "round " << round << ", exam " << moved << " to period " << p;
+    }
   }
 }
 

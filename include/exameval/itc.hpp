@@ -294,12 +294,13 @@ struct SolveOptions {
   // Called on the thread that called solve(), about once a second and once
   // after the search ends (with last set); returning false ends the search.
   std::function<bool(const SolveProgress&)> progress;
-  // Seconds between progress calls (> 0; about once a second by default).
+  // Polled by the search; may be set from a signal handler.
+  const std::atomic<bool>* stop = nullptr;
+  // Seconds between progress calls (> 0, at most 20 a second; once a second by
+  // default).
   double progressSeconds = 1.0;
   // Whether progress calls carry the best timetable (a copy each call).
   bool progressTimetable = false;
-  // Polled by the search; may be set from a signal handler.
-  const std::atomic<bool>* stop = nullptr;
 };
 
 // How a search went.

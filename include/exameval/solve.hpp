@@ -82,12 +82,13 @@ struct SolveOptions {
   // the search, and the next call is then the last. While the first timetable is being made, best is empty and
   // current holds the exams that still clash.
   std::function<bool(const SolveProgress&)> progress;
-  // Seconds between progress calls (> 0; about once a second by default).
+  // Polled by the search; may be set from a signal handler.
+  const std::atomic<bool>* stop = nullptr;
+  // Seconds between progress calls (> 0, at most 20 a second; once a second by
+  // default).
   double progressSeconds = 1.0;
   // Whether progress calls carry the best timetable (a copy each call).
   bool progressTimetable = false;
-  // Polled by the search; may be set from a signal handler.
-  const std::atomic<bool>* stop = nullptr;
 };
 
 // How a search went.

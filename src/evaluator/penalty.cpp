@@ -156,6 +156,53 @@ double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> g
   return total(shares);
 }
 
+std::vector<double> penaltiesOfMoves(const TimetableEvaluator& evaluator,
+                                     std::span<const Period> given, ExamNumber exam) {
+  std::vector<Period> table(given.begin(), given.end());
+  table.resize(std::max(table.size(), evaluator.tableSize()), kUnassignedPeriod);
+  std::vector<double> penalties;
+  const Period periodCount = evaluator.periodCount();
+  const auto movedTo = [&](Period period, const auto& penaltyOfTable) {
+    const Period from = table[static_cast<std::size_t>(exam)];
+    table[static_cast<std::size_t>(exam)] = period;
+    penalties.push_back(penaltyOfTable());
+    table[static_cast<std::size_t>(exam)] = from;
+  };
+  const Period from = table[static_cast<std::size_t>(exam)];
+  table[static_cast<std::size_t>(exam)] = 0;
+  const bool placed = allPlaced(evaluator, table);
+  table[static_cast<std::size_t>(exam)] = from;
+  if (!placed) {
+    for (Period p = 0; p < periodCount; ++p)
+      movedTo(p, [&] { return penaltyFor(evaluator, table); });
+    return penalties;
+  }
+  const double students = static_cast<double>(evaluator.studentCount());
+  const auto exams = static_cast<std::size_t>(evaluator.examCount());
+  const auto share = [&](ExamNumber of) {
+    return shareOf(evaluator.conflictList(of), table[static_cast<std::size_t>(of)], table,
+                   periodCount, students, evaluator.quotients());
+  };
+  std::vector<double> shares(exams);
+  for (std::size_t i = 0; i < exams; ++i) shares[i] = share(static_cast<ExamNumber>(i + 1));
+  // The exams whose share a move of exam changes: itself and its neighbours.
+  std::vector<ExamNumber> touched{exam};
+  for (const ExamNumber other : evaluator.conflictList(exam).exams())
+    if (other >= 1 && other <= evaluator.examCount() && other != exam) touched.push_back(other);
+  std::vector<double> trial = shares;
+  for (Period p = 0; p < periodCount; ++p) {
+    movedTo(p, [&] {
+      for (const ExamNumber other : touched)
+        trial[static_cast<std::size_t>(other) - 1] = share(other);
+      const double penalty = total(trial);
+      for (const ExamNumber other : touched)
+        trial[static_cast<std::size_t>(other) - 1] = shares[static_cast<std::size_t>(other) - 1];
+      return penalty;
+    });
+  }
+  return penalties;
+}
+
 double TimetableEvaluator::streamPenalty(unsigned threads) const {
   Workers workers(threads);
   return streamPenalty(workers, threads);

@@ -145,4 +145,10 @@ double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> g
 double penaltyFor(const TimetableEvaluator& evaluator, std::span<const Period> given,
                   unsigned threads);
 
+// penaltyFor of the table with `exam` moved to each period 0 to periodCount - 1
+// in turn, bit for bit: only the shares of the exam and its neighbours are
+// computed again for each period, then all are added as penaltyFor adds them.
+std::vector<double> penaltiesOfMoves(const TimetableEvaluator& evaluator,
+                                     std::span<const Period> given, ExamNumber exam);
+
 }  // namespace exameval

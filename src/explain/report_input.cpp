@@ -16,9 +16,9 @@ TimetableEvaluator readInstance(const InputSource& source) {
 ReportInput::ReportInput(const std::string& baseName)
     : ReportInput(baseName, InputSource(baseName)) {}
 
-ReportInput::ReportInput(const std::string& baseName, InputSource source_)
-    : base(baseName),
-      source(std::move(source_)),
+ReportInput::ReportInput(std::string baseName, InputSource from)
+    : base(std::move(baseName)),
+      source(std::move(from)),
       evaluator(readInstance(source)),
       solution(source.load(InputFile::solution)),
       periods(readPeriods(solution, evaluator.examCount(), &layout)) {}

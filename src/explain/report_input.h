@@ -21,7 +21,7 @@ TimetableEvaluator readInstance(const InputSource& source);
 struct ReportInput {
   explicit ReportInput(const std::string& baseName);
   // The same from a source of its own (files held in memory), named baseName.
-  ReportInput(const std::string& baseName, InputSource source);
+  ReportInput(std::string baseName, InputSource from);
 
   void requireAllPlaced() const { evaluator.requireAllPlaced(solution, periods); }
 

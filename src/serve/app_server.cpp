@@ -1,6 +1,7 @@
 #include "serve/app_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +31,7 @@ constexpr const char* kId = "([^/]+)";
 void sendJson(httplib::Response& res, int status, const Json& body) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(body.dump(), kJson);
+  res.set_content(jsonText(body), kJson);
 }
 
 void sendError(httplib::Response& res, int status, const std::string& message) {
@@ -78,6 +79,19 @@ std::unique_ptr<Family> loadUpload(const httplib::Request& req) {
       "(the first family), not both");
 }
 
+// http://HOST:PORT, an IPv6 address in brackets. Appended piece by piece: GCC
+// 12 misreports the same concatenation with operator+ at -O3 (its bug 105651).
+std::string originOf(const std::string& host, int port) {
+  std::string origin = "http://";
+  const bool bare = host.find(':') != std::string::npos && !host.starts_with('[');
+  if (bare) origin += '[';
+  origin += host;
+  if (bare) origin += ']';
+  origin += ':';
+  origin += std::to_string(port);
+  return origin;
+}
+
 }  // namespace
 
 bool isLoopback(const std::string& host) {
@@ -101,6 +115,12 @@ AppServer::AppServer(ServerOptions options)
   // A reply goes out as headers and body in two writes: without this, the
   // second waits for the client's delayed acknowledgement of the first (40 ms).
   server_->set_tcp_nodelay(true);
+  // httplib's default adds SO_REUSEPORT, with which a second server would
+  // share a port in use instead of being refused it.
+  server_->set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server_->set_default_headers(
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
   routes();
@@ -115,13 +135,10 @@ int AppServer::bind() {
               ? server_->bind_to_any_port(options_.host)
               : (server_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
   if (port_ < 0) return -1;
-  const std::string suffix = ":" + std::to_string(port_);
   origins_.clear();
   for (const std::string& host :
-       {std::string("127.0.0.1"), std::string("localhost"), std::string("[::1]"), options_.host}) {
-    const bool v6 = host.find(':') != std::string::npos && host.front() != '[';
-    origins_.push_back("http://" + (v6 ? "[" + host + "]" : host) + suffix);
-  }
+       {std::string("127.0.0.1"), std::string("localhost"), std::string("[::1]"), options_.host})
+    origins_.push_back(originOf(host, port_));
   return port_;
 }
 
@@ -136,9 +153,7 @@ void AppServer::stop() {
 }
 
 std::string AppServer::address() const {
-  const std::string& host = options_.host;
-  const bool v6 = host.find(':') != std::string::npos;
-  return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port_) + "/";
+  return originOf(options_.host, port_) + "/";
 }
 
 bool AppServer::allowedOrigin(const std::string& origin) const {
@@ -209,7 +224,10 @@ void AppServer::routes() {
   http.Get(api + kId + "/moves", guarded([=](const httplib::Request& req, httplib::Response& res) {
              const std::shared_ptr<Session> s = session(req);
              if (!req.has_param("exam")) throw badRequest("expected exam=INTEGER");
-             sendJson(res, 200, s->moves(integerParameter("exam", req.get_param_value("exam"))));
+             const std::string moves =
+                 s->moves(integerParameter("exam", req.get_param_value("exam")));
+             res.set_header("Cache-Control", "no-store");
+             res.set_content(moves, kJson);
            }));
   http.Get(
       api + kId + "/timetable", guarded([=](const httplib::Request& req, httplib::Response& res) {
@@ -269,8 +287,8 @@ void AppServer::routes() {
                  [this](bool) { streams_.fetch_sub(1); });
            }));
 
-  const auto edit = [&](const std::string& name, std::function<Json(Session&, const Json&)> apply,
-                        int status = 200) {
+  const auto edit = [&](const std::string& name,
+                        const std::function<Json(Session&, const Json&)>& apply, int status = 200) {
     http.Post(api + kId + "/" + name,
               guarded([=](const httplib::Request& req, httplib::Response& res) {
                 const std::shared_ptr<Session> s = session(req);
@@ -286,7 +304,7 @@ void AppServer::routes() {
     return s.move(integerField(body, "exam"), {narrow(period), narrow(room.value_or(-1))});
   });
   edit("swap", [](Session& s, const Json& body) {
-    return s.swap(integerField(body, "a"), integerField(body, "b"));
+    return s.exchange(integerField(body, "a"), integerField(body, "b"));
   });
   edit("undo", [](Session& s, const Json&) { return s.undo(); });
   edit("redo", [](Session& s, const Json&) { return s.redo(); });

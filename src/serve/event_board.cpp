@@ -27,7 +27,8 @@ std::uint64_t EventBoard::newest() const {
 std::optional<std::string> EventBoard::next(std::uint64_t& seen, std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, wait, [&] { return closed_ || newest_ > seen; });
-  if (closed_) return std::nullopt;
+  // What was published before the end is still sent: the last search's done.
+  if (closed_ && newest_ <= seen) return std::nullopt;
   std::string text;
   for (const auto& [number, message] : recent_)
     if (number > seen) text += message;

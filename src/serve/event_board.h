@@ -26,7 +26,7 @@ class EventBoard {
   // The number of the newest message.
   std::uint64_t newest() const;
   // The messages after seen (seen moves past them), waiting up to `wait` for
-  // one; an empty string when none came; nullopt once closed.
+  // one; an empty string when none came; nullopt once closed and all read.
   std::optional<std::string> next(std::uint64_t& seen, std::chrono::milliseconds wait);
 
  private:

@@ -16,6 +16,12 @@ namespace exameval::serve {
 
 using Json = nlohmann::ordered_json;
 
+// JSON text of a value; bytes of the files that are not UTF-8 (a name, a date)
+// become U+FFFD rather than failing the reply.
+inline std::string jsonText(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 // Where an exam sits: a period and a room (-1 for the first family), both -1
 // for an unplaced exam.
 struct Slot {
@@ -48,7 +54,6 @@ struct SearchProgress {
 
 struct SearchResult {
   std::vector<Slot> best;
-  Json cost;
   double seconds = 0;
   std::int64_t moves = 0;
   bool stopped = false;
@@ -59,6 +64,11 @@ struct SearchResult {
 // immutable instance and may run beside the others.
 class Family {
  public:
+  Family() = default;
+  Family(const Family&) = delete;
+  Family& operator=(const Family&) = delete;
+  Family(Family&&) = delete;
+  Family& operator=(Family&&) = delete;
   virtual ~Family() = default;
 
   virtual const char* name() const = 0;  // "itc" or "proximity"
@@ -83,8 +93,9 @@ class Family {
   // Whether the current timetable costs less than the one whose cost() was given.
   virtual bool improves(const Json& than) const = 0;
   // The exact change of every move of exam, and for the first family the
-  // printed penalty after it.
-  virtual Json moves(std::int32_t exam) const = 0;
+  // printed penalty after it: the JSON text of {"exam", "moves"}, written
+  // directly, as the exam track's largest instances have 9 000 of them.
+  virtual std::string moves(std::int32_t exam) const = 0;
   // Exams, periods and rooms with what the page shows of them.
   virtual Json instance() const = 0;
   // The violations and the costliest exams, top of each.

@@ -49,7 +49,7 @@ class ItcFamily final : public Family {
  public:
   ItcFamily(itc::Instance instance, std::vector<itc::Placement> placements, std::string examName,
             std::string solutionName)
-      : instance_(instance),
+      : instance_(std::move(instance)),
         current_(instance_, std::move(placements)),
         examName_(std::move(examName)),
         solutionName_(std::move(solutionName)) {}
@@ -83,17 +83,24 @@ class ItcFamily final : public Family {
     return cost.distance() < distance || (cost.distance() == distance && cost.soft() < soft);
   }
 
-  Json moves(std::int32_t exam) const override {
-    Json moves = Json::array();
+  std::string moves(std::int32_t exam) const override {
+    std::string text = R"({"exam":)" + std::to_string(exam) + R"(,"moves":[)";
     for (itc::Period p = 0; p < instance_.periodCount(); ++p) {
       for (itc::Room r = 0; r < instance_.roomCount(); ++r) {
         const itc::Cost delta = current_.moveDelta(exam, {p, r});
-        moves.push_back({{"period", p},
-                         {"room", r},
-                         {"delta", {{"distance", delta.distance()}, {"soft", delta.soft()}}}});
+        if (p > 0 || r > 0) text += ',';
+        text += R"({"period":)";
+        text += std::to_string(p);
+        text += R"(,"room":)";
+        text += std::to_string(r);
+        text += R"(,"delta":{"distance":)";
+        text += std::to_string(delta.distance());
+        text += R"(,"soft":)";
+        text += std::to_string(delta.soft());
+        text += "}}";
       }
     }
-    return {{"exam", exam}, {"moves", std::move(moves)}};
+    return text + "]}";
   }
 
   Json instance() const override {
@@ -182,7 +189,6 @@ class ItcFamily final : public Family {
     const itc::Timetable best = itc::solve(instance_, options, &summary);
     SearchResult result;
     for (const itc::Placement& at : best.placements()) result.best.push_back(slotOf(at));
-    result.cost = itc::costJson(best.cost());
     result.seconds = summary.seconds;
     result.moves = summary.moves;
     result.stopped = summary.stopped;

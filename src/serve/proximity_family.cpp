@@ -1,6 +1,7 @@
 // The first family in a session: exams in periods, the penalty exameval
 // prints with its clashes and weighted sum, and exameval-report's page.
 #include <algorithm>
+#include <compare>
 #include <sstream>
 
 #include "api/instance_data.h"
@@ -35,7 +36,7 @@ class ProximityFamily final : public Family {
  public:
   ProximityFamily(Instance instance, std::vector<Period> periods, std::string base,
                   std::array<std::string, 3> texts)
-      : instance_(instance),
+      : instance_(std::move(instance)),
         current_(instance_, std::move(periods)),
         base_(std::move(base)),
         texts_(std::move(texts)) {}
@@ -65,27 +66,25 @@ class ProximityFamily final : public Family {
   bool improves(const Json& than) const override {
     const Cost other{than.at("clashes").get<std::int64_t>(),
                      than.at("weighted_sum").get<std::int64_t>()};
-    return instance_.compare(current_.cost(), other) < 0;
+    return std::is_lt(instance_.compare(current_.cost(), other));
   }
 
-  Json moves(std::int32_t exam) const override {
+  std::string moves(std::int32_t exam) const override {
     // The printed penalty after each move is the one exameval computes for the
     // moved table, its fixed sequence of operations and all.
-    std::vector<Period> periods(current_.periods().begin(), current_.periods().end());
-    const Period from = current_.period(exam);
+    const std::vector<double> penalties =
+        penaltiesOfMoves(instance_.data().evaluator, current_.periods(), exam);
     Json moves = Json::array();
     for (Period p = 0; p < periodCount(); ++p) {
       const Cost delta = current_.moveDelta(exam, p);
-      periods[static_cast<std::size_t>(exam)] = p;
       moves.push_back({{"period", p},
                        {"room", -1},
                        {"delta",
                         {{"clashes", delta.clashingExams},
                          {"weighted_sum", delta.weightedSum},
-                         {"penalty", formatPenalty(instance_.penalty(periods))}}}});
+                         {"penalty", formatPenalty(penalties[static_cast<std::size_t>(p)])}}}});
     }
-    periods[static_cast<std::size_t>(exam)] = from;
-    return {{"exam", exam}, {"moves", std::move(moves)}};
+    return jsonText({{"exam", exam}, {"moves", std::move(moves)}});
   }
 
   Json instance() const override {
@@ -199,7 +198,6 @@ class ProximityFamily final : public Family {
     const Timetable best = exameval::solve(instance_, options, &summary);
     SearchResult result;
     for (Exam e = 1; e <= examCount(); ++e) result.best.push_back({best.period(e), -1});
-    result.cost = costJson(best.cost(), best.penalty());
     result.seconds = summary.seconds;
     result.moves = summary.moves;
     result.stopped = summary.stopped;

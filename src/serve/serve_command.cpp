@@ -1,6 +1,7 @@
 #include "serve/serve_command.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -96,7 +97,7 @@ int runServeCommand(std::span<const char* const> args, std::ostream& out, std::o
   const bool served = server.run();
   if (!served) {
     // Ended without a signal: wake the waiter so that it can be joined.
-    pthread_kill(waiter.native_handle(), SIGTERM);
+    ::kill(::getpid(), SIGTERM);
   }
   return served ? 0 : kStatusUnbound;
 }

@@ -7,20 +7,28 @@
 namespace exameval::serve {
 
 Session::Session(std::string id, std::unique_ptr<Family> family, CoreBudget& cores)
-    : id_(std::move(id)), cores_(cores), family_(std::move(family)) {
-  loaded_ = family_->slots();
-  loadedCost_ = family_->cost();
-  best_ = loaded_;
-  bestCost_ = loadedCost_;
-}
+    : id_(std::move(id)),
+      cores_(cores),
+      family_(std::move(family)),
+      loaded_(family_->slots()),
+      loadedCost_(family_->cost()),
+      best_(loaded_),
+      bestCost_(loadedCost_) {}
 
 Session::~Session() {
   close();
 }
 
 void Session::close() {
-  stop_.store(true);
-  if (search_.joinable()) search_.join();
+  std::jthread search;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    stop_.store(true);
+    search = std::move(search_);
+  }
+  // Outside the lock: the search takes it to hand in its timetable.
+  if (search.joinable()) search.join();
   events_.close();
 }
 
@@ -70,7 +78,7 @@ std::int32_t Session::examOf(std::int64_t exam) const {
   return static_cast<std::int32_t>(exam);
 }
 
-Json Session::moves(std::int64_t exam) const {
+std::string Session::moves(std::int64_t exam) const {
   std::lock_guard lock(mutex_);
   return family_->moves(examOf(exam));
 }
@@ -100,7 +108,7 @@ void Session::apply(const Step& step, bool forward) {
   if (forward) {
     for (const Change& change : step) family_->place(change.exam, change.to);
   } else {
-    for (auto it = step.rbegin(); it != step.rend(); ++it) family_->place(it->exam, it->from);
+    for (std::size_t k = step.size(); k-- > 0;) family_->place(step[k].exam, step[k].from);
   }
 }
 
@@ -119,13 +127,23 @@ void Session::noteBest() {
   bestCost_ = family_->cost();
 }
 
+void Session::record(Step step) {
+  for (const Step& dropped : redo_) historyChanges_ -= dropped.size();
+  redo_.clear();
+  historyChanges_ += step.size();
+  undo_.push_back(std::move(step));
+  // The oldest steps go first; the last one stays, however large.
+  while (undo_.size() > 1 && (undo_.size() > kHistorySteps || historyChanges_ > kHistoryChanges)) {
+    historyChanges_ -= undo_.front().size();
+    undo_.pop_front();
+  }
+}
+
 Json Session::commit(Step step) {
   apply(step, true);
   noteBest();
   Json reply = answer(step);
-  undo_.push_back(std::move(step));
-  if (undo_.size() > kHistorySteps) undo_.erase(undo_.begin());
-  redo_.clear();
+  record(std::move(step));
   return reply;
 }
 
@@ -144,7 +162,7 @@ Json Session::move(std::int64_t exam, const Slot& to) {
   return commit({{e, family_->slot(e), to}});
 }
 
-Json Session::swap(std::int64_t a, std::int64_t b) {
+Json Session::exchange(std::int64_t a, std::int64_t b) {
   std::lock_guard lock(mutex_);
   requireIdle();
   const std::int32_t first = examOf(a);
@@ -196,7 +214,7 @@ Json Session::restore(const std::string& which) {
   std::lock_guard lock(mutex_);
   requireIdle();
   if (which != "loaded" && which != "best")
-    throw badRequest("expected \"which\": \"loaded\" or \"best\", found '" + which + "'");
+    throw badRequest(R"(expected "which": "loaded" or "best", found ')" + which + "'");
   return commit(stepTo(which == "loaded" ? loaded_ : best_));
 }
 
@@ -218,6 +236,7 @@ Json Session::unpin(std::int64_t exam) {
 void Session::solve(const SolveRequest& request) {
   std::lock_guard lock(mutex_);
   requireIdle();
+  if (closed_) throw ApiError(503, "the session is closing");
   if (search_.joinable()) search_.join();  // ended: it clears solving_ last
   stop_.store(false);
   std::vector<PinnedExam> pins;
@@ -229,8 +248,8 @@ void Session::solve(const SolveRequest& request) {
   });
 }
 
-void Session::runSearch(const SolveRequest& request, std::vector<Slot> start,
-                        std::vector<PinnedExam> pins) {
+void Session::runSearch(const SolveRequest& request, const std::vector<Slot>& start,
+                        const std::vector<PinnedExam>& pins) {
   SolveRequest granted = request;
   granted.threads = cores_.acquire(request.threads, stop_);
   SearchResult result;
@@ -242,7 +261,7 @@ void Session::runSearch(const SolveRequest& request, std::vector<Slot> start,
                         {"moves", progress.moves},
                         {"cost", progress.cost},
                         {"assignment", assignment(progress.best)}};
-        events_.publish("progress", data.dump());
+        events_.publish("progress", jsonText(data));
       });
     } catch (const std::exception& failure) {
       error = failure.what();
@@ -263,15 +282,13 @@ void Session::runSearch(const SolveRequest& request, std::vector<Slot> start,
     if (!step.empty()) {
       apply(step, true);
       noteBest();
-      undo_.push_back(std::move(step));
-      if (undo_.size() > kHistorySteps) undo_.erase(undo_.begin());
-      redo_.clear();
+      record(std::move(step));
     }
   }
   done["cost"] = family_->cost();
   lastSearch_ = done;
   solving_ = false;
-  events_.publish("done", done.dump());
+  events_.publish("done", jsonText(done));
   searchEnded_.notify_all();
 }
 

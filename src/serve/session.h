@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,8 +20,10 @@ namespace exameval::serve {
 
 class Session {
  public:
-  // History beyond this many steps forgets its oldest.
+  // History beyond this many steps, or this many exams moved in all, forgets
+  // its oldest steps: a search's step moves up to every exam.
   static constexpr std::size_t kHistorySteps = 10000;
+  static constexpr std::size_t kHistoryChanges = 1'000'000;
 
   Session(std::string id, std::unique_ptr<Family> family, CoreBudget& cores);
   Session(const Session&) = delete;
@@ -33,7 +36,7 @@ class Session {
   Json created() const;
   Json state() const;
   Json instance() const;
-  Json moves(std::int64_t exam) const;
+  std::string moves(std::int64_t exam) const;  // JSON text
   Json findings(std::size_t top) const;
   // "current", "loaded" or "best": its assignment and cost.
   Json timetable(const std::string& which) const;
@@ -43,7 +46,7 @@ class Session {
   // a slot outside the instance, 409 while a search runs or with nothing to
   // undo or redo.
   Json move(std::int64_t exam, const Slot& to);
-  Json swap(std::int64_t a, std::int64_t b);
+  Json exchange(std::int64_t a, std::int64_t b);  // a swap
   Json undo();
   Json redo();
   Json restore(const std::string& which);
@@ -70,7 +73,7 @@ class Session {
 
  private:
   struct Change {
-    std::int32_t exam;
+    std::int32_t exam = 0;
     Slot from;
     Slot to;
   };
@@ -79,14 +82,15 @@ class Session {
   std::int32_t examOf(std::int64_t exam) const;  // 404 unless an exam of the instance
   void requireIdle() const;                      // 409 while a search runs
   Json commit(Step step);
+  void record(Step step);  // as the newest step to undo
   void apply(const Step& step, bool forward);
   Json answer(const Step& step) const;
   Json assignment(const std::vector<Slot>& slots) const;
   Json pinned() const;
   Step stepTo(const std::vector<Slot>& target) const;
   void noteBest();
-  void runSearch(const SolveRequest& request, std::vector<Slot> start,
-                 std::vector<PinnedExam> pins);
+  void runSearch(const SolveRequest& request, const std::vector<Slot>& start,
+                 const std::vector<PinnedExam>& pins);
 
   const std::string id_;
   CoreBudget& cores_;
@@ -97,11 +101,13 @@ class Session {
   Json loadedCost_;
   std::vector<Slot> best_;
   Json bestCost_;
-  std::vector<Step> undo_;
+  std::deque<Step> undo_;
   std::vector<Step> redo_;
+  std::size_t historyChanges_ = 0;     // in undo_ and redo_
   std::map<std::int32_t, bool> pins_;  // exam -> its room pinned too
   bool solving_ = false;
-  Json lastSearch_;  // the done event of the last search, null before any
+  bool closed_ = false;  // no search starts any more
+  Json lastSearch_;      // the done event of the last search, null before any
   std::uint64_t searchFirstMessage_ = 0;
   std::atomic<bool> stop_{false};
   EventBoard events_;

@@ -114,6 +114,19 @@ TEST(ServeErrors, RequestsThatNameNothingOrBreakTheRules) {
   EXPECT_EQ(served.post(session + "/pin", {{"exam", 1}}, served.origin()).status, 200);
 }
 
+TEST(ServeErrors, BytesThatAreNotUtf8StayText) {
+  const Served served;
+  const Reply created = served.upload(itcUpload(kItcInstance, {}, "set\xff<b>.exam"));
+  ASSERT_EQ(created.status, 201) << created.text;
+  const std::string session = "/api/sessions/" + created.body["id"].get<std::string>();
+  const Reply instance = served.get(session + "/instance");
+  ASSERT_EQ(instance.status, 200) << instance.text;
+  EXPECT_EQ(instance.body["name"], "set\xef\xbf\xbd<b>.exam");
+  const Reply broken = served.upload(itcUpload("[Exams:1]\n\xfe\n", {}, "bad\xff.exam"));
+  EXPECT_EQ(broken.status, 400);
+  EXPECT_TRUE(broken.body.is_object()) << broken.text;
+}
+
 TEST(ServeErrors, PastTheSessionLimitUploadsWait) {
   const Served served;  // four sessions at most
   std::vector<std::string> ids;

@@ -92,6 +92,16 @@ TEST(ServeProgram, HelpAndVersion) {
   EXPECT_EQ(wrong.wait(std::chrono::seconds(10)), 2);
 }
 
+TEST(ServeProgram, APortInUseIsRefusedNotShared) {
+  Program first({"--port", "0"});
+  const std::string address = first.line();
+  ASSERT_EQ(address.rfind("http://127.0.0.1:", 0), 0U) << address;
+  const std::string port = std::to_string(std::stoi(address.substr(address.rfind(':') + 1)));
+  Program second({"--port", port});
+  EXPECT_EQ(second.wait(std::chrono::seconds(20)), 1);
+  EXPECT_EQ(second.rest(), "");
+}
+
 TEST(ServeProgram, SigtermEndsTheSearchesThenTheServer) {
   Program server({"--port", "0"});
   const std::string address = server.line();

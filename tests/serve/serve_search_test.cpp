@@ -137,3 +137,29 @@ TEST(ServeSearch, AClientThatDropsItsEventsLeavesEverythingWorking) {
 
 }  // namespace
 }  // namespace exameval::testing
+
+namespace exameval::testing {
+namespace {
+
+TEST(ServeSearch, SearchesAcrossSessionsShareTheCores) {
+  const Served served;  // two cores for all searches
+  const std::string first = "/api/sessions/" + served.open(itcUpload(kItcInstance));
+  const std::string second = "/api/sessions/" + served.open(itcUpload(kItcInstance));
+  ASSERT_EQ(served.post(first + "/solve", {{"seconds", 120}, {"threads", 0}}).status, 202);
+  // The first has begun on both cores once it reports progress.
+  ASSERT_TRUE(lastData(eventsUntil(served, first, "progress"), "progress").is_object());
+  ASSERT_EQ(served.post(second + "/solve", {{"seconds", 120}, {"threads", 1}}).status, 202);
+  // The second waits for a core: stopped there, it has searched on none.
+  const Reply waited = served.post(second + "/stop");
+  ASSERT_EQ(waited.status, 200);
+  EXPECT_EQ(waited.body["search"]["threads"], 0);
+  EXPECT_EQ(waited.body["search"]["stopped"], true);
+  const Reply ended = served.post(first + "/stop");
+  EXPECT_EQ(ended.body["search"]["threads"], 2);
+  // With the cores free again, a search takes what it asks for.
+  ASSERT_EQ(served.post(second + "/solve", {{"steps", 1000}, {"threads", 1}}).status, 202);
+  EXPECT_EQ(lastData(eventsUntil(served, second, "done"), "done")["threads"], 1);
+}
+
+}  // namespace
+}  // namespace exameval::testing
