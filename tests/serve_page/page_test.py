@@ -155,8 +155,9 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
     assert len(driver.find_elements(By.CSS_SELECTOR, "#grid .day")) == 7
     loaded = itc_cost(driver)
     loaded_placement = placement(driver)
-    terms = driver.find_elements(By.CSS_SELECTOR, "#cost-terms .term")
-    assert {term.get_attribute("data-term") for term in terms} >= {"two_in_a_row", "period_penalty"}
+    terms = driver.execute_script(
+        "return [...document.querySelectorAll('#cost-terms .term')].map(term => term.dataset.term)")
+    assert set(terms) >= {"two_in_a_row", "period_penalty"}
     screenshot(driver, "set4-loaded.png")
 
     # A reload and a second tab come back to the same session and cost.
@@ -188,8 +189,10 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
     driver.switch_to.window(driver.window_handles[0])
 
     # Pick the smallest exam of the first period: every period shows its change.
-    exam = driver.find_elements(By.CSS_SELECTOR, "#grid .period")[0] \
-        .find_elements(By.CSS_SELECTOR, ".card")[-1].get_attribute("data-exam")
+    # Read in one step: the page may redraw its grid between two driver calls.
+    exam = driver.execute_script(
+        "const cards = document.querySelectorAll('#grid .period')[0].querySelectorAll('.card');"
+        "return cards[cards.length - 1].dataset.exam")
     click(driver, "#grid .card[data-exam='%s']" % exam)
     wait(driver, lambda: len(driver.find_elements(By.CSS_SELECTOR, "#grid .slot .chip .delta")) == 21,
          "no preview in every period")
@@ -204,7 +207,7 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
         return chips[0];""")
     click(driver, "#grid .slot[data-period='%s'] .chip" % period)
     wait(driver, lambda: driver.find_elements(By.ID, "last-change"), "no change shown")
-    assert driver.find_element(By.ID, "last-change").get_attribute("data-matches") == "true"
+    assert driver.execute_script("return document.getElementById('last-change').dataset.matches") == "true"
     moved = itc_cost(driver)
     assert moved == (solved[0] + hard, solved[1] + soft)
 
@@ -284,9 +287,10 @@ def test_first_family_with_hostile_file_names(server, driver, downloads, tmp_pat
     click(driver, "#grid .card[data-exam='51']")
     wait(driver, lambda: len(driver.find_elements(By.CSS_SELECTOR, "#grid .chip[data-soft]")) == 12,
          "no preview in every other period")
-    chip = driver.find_element(By.CSS_SELECTOR, "#grid .chip[data-soft]")
-    after = re.search(r"penalty after (\S+)", chip.get_attribute("title")).group(1)
-    period = chip.find_element(By.XPATH, "ancestor::div[contains(@class, 'slot')]").get_attribute("data-period")
+    title, period = driver.execute_script(
+        "const chip = document.querySelector('#grid .chip[data-soft]');"
+        "return [chip.title, chip.closest('.slot').dataset.period]")
+    after = re.search(r"penalty after (\S+)", title).group(1)
     click(driver, "#grid .slot[data-period='%s'] .chip" % period)
     wait(driver, lambda: text(driver, "cost-penalty") == after, "the penalty is not the previewed one")
 
