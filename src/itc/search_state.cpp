@@ -392,7 +392,7 @@ bool SearchState::priceKempe(Exam e, Period to, Score& delta) {
   const auto add = [&](Exam x) {
     mark_[static_cast<std::size_t>(x)] = epoch_;
     members_.push_back(x);
-    return sd.pinned[static_cast<std::size_t>(x)] == 0;
+    return sd.pinned[static_cast<std::size_t>(x)] == 0 && members_.size() <= memberLimit_;
   };
   if (!add(e)) return false;
   // The walk's arrays as plain pointers: the members' growth would otherwise
@@ -640,7 +640,10 @@ bool SearchState::propose(search::Random& random, Move& move) {
     move.kind = kKempe;
     move.fromPeriod = from.period;
     move.toPeriod = otherPeriod(s);
-    return priceKempe(e, move.toPeriod, move.delta);
+    memberLimit_ = (s >> 48) < sd.cappedKempeShare ? sd.kempeCap : kNoMemberLimit;
+    const bool priced = priceKempe(e, move.toPeriod, move.delta);
+    memberLimit_ = kNoMemberLimit;
+    return priced;
   }
   if (choice >= 65536 - sd.periodSwapShare) {
     if (sd.periods < 2) return false;

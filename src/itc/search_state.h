@@ -46,6 +46,11 @@ struct SearchData {
   std::uint32_t swapShare = 20000;
   std::uint32_t roomShare = 8000;
   std::uint32_t periodSwapShare = 600;
+  // Of the Kempe chains proposed, how many (of 65536) give up once they pass
+  // kempeCap members: on dense sets the long chains take most of the time and
+  // are almost never accepted, while the rest keep them within reach.
+  std::uint32_t cappedKempeShare = 57344;
+  std::size_t kempeCap = 16;
   // Of the moves to another period, how many (of 65536) take the room that
   // costs least there rather than one at random.
   std::uint32_t bestRoomShare = 16384;
@@ -69,6 +74,8 @@ struct SearchData {
 // exam would meet there, and for every (period, room) its load, exams,
 // ROOM_EXCLUSIVE lines and exams per duration; the score is exact.
 class SearchState {
+  static constexpr std::size_t kNoMemberLimit = std::size_t{1} << 40;
+
  public:
   enum Kind : std::uint8_t { kMove, kSwap, kKempe };
   struct Move {
@@ -172,6 +179,7 @@ class SearchState {
   std::vector<std::uint32_t> mark_;
   std::uint32_t epoch_ = 0;
   std::vector<Exam> members_;
+  std::size_t memberLimit_ = kNoMemberLimit;  // a chain longer than this gives up
   std::vector<std::uint32_t> roomMark_;
   std::vector<Room> touchedRooms_;
   std::vector<std::int64_t> roomLoadShift_;

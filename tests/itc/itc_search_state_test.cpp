@@ -230,7 +230,10 @@ class Walk {
     if (!propose(kind, move)) {
       // A proposal of propose's own that it declined before drawing it in
       // full (a grouped exam swapped out of its period) is not checked.
-      const bool known = move.kind != SearchState::kMove || move.exam >= 0;
+      // Nor one of its chains that gave up past its length limit.
+      const bool known = (move.kind != SearchState::kMove || move.exam >= 0) &&
+                         !(kind == 0 && move.kind == SearchState::kKempe &&
+                           state_.chain().size() > data_.kempeCap);
       // Of propose's exchanges, a chain and a whole-period exchange look alike.
       const bool periodSwap = kind == 4 || kind == 0;
       if (known && feasible) {
