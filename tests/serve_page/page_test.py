@@ -31,7 +31,8 @@ EXAMPLES = os.environ["EXAMEVAL_EXAMPLES"]
 SET4 = os.path.realpath(os.path.join(os.environ["EXAMEVAL_ITC_DATA"], "set4", "exam_comp_set4.exam"))
 # Where screenshots go when asked for (not part of the test's verdict).
 SCREENS = os.environ.get("EXAMEVAL_SCREENS")
-WAIT_SECONDS = 20
+# Generous: CI runs this beside other tests on two cores.
+WAIT_SECONDS = 60
 
 
 def find_chromedriver():
