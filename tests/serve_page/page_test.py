@@ -182,6 +182,10 @@ def test_set4_as_a_person_uses_it(server, driver, downloads):
          "the search did not stop")
     solved = itc_cost(driver)
     assert solved < loaded
+    # The curve ends on the best the header shows.
+    wait(driver, lambda: driver.execute_script(
+        "return document.querySelector('#curve text.axis').textContent").endswith(
+            "\u2192 %d" % solved[1]), "the curve does not end on the best")
     driver.switch_to.new_window("tab")
     driver.get(session_url)
     wait(driver, lambda: driver.find_elements(By.CSS_SELECTOR, "#grid .card"), "no session in a new tab")

@@ -206,11 +206,24 @@ function follow() {
     events = null;
     state.solving = false;
     refresh().then(() => {
+      closeCurve();
       say('The search has ended: ' + costSummary(state.family, state.cost) + '.');
       if (state.selected !== null) loadMoves(state.selected).catch(fail);
       refreshAnalysis();
     }).catch(fail);
   });
+}
+
+// The search's last best reaches the page by the refresh after its end, not by
+// an event: the curve ends on it, so that its label and the header agree.
+function closeCurve() {
+  const last = state.curve[state.curve.length - 1];
+  if (!last) return;
+  const now = figures(state.family, state.cost);
+  if (Object.keys(now).some((name) => now[name] !== last[name])) {
+    state.curve.push({ ...last, ...now });
+    renderChart($('curve'), state.curve, figureNames(state.family));
+  }
 }
 
 async function start() {
@@ -236,6 +249,7 @@ async function stop() {
   try {
     await api.stop(state.id);
     await refresh();
+    closeCurve();
     say('Stopped: ' + costSummary(state.family, state.cost) + '.');
     if (state.selected !== null) await loadMoves(state.selected);
     refreshAnalysis();
