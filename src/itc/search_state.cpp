@@ -377,7 +377,7 @@ void SearchState::startChain() {
   members_.clear();
 }
 
-bool SearchState::priceKempe(Exam e, Period to, Score& delta) {
+bool SearchState::priceKempe(Exam e, Period to, Score& delta, std::size_t memberLimit) {
   const Period home = placement(e).period;
   if (to == home || home == kUnplaced) return false;
   const Instance::Data& d = *data_->d;
@@ -392,7 +392,7 @@ bool SearchState::priceKempe(Exam e, Period to, Score& delta) {
   const auto add = [&](Exam x) {
     mark_[static_cast<std::size_t>(x)] = epoch_;
     members_.push_back(x);
-    return sd.pinned[static_cast<std::size_t>(x)] == 0 && members_.size() <= memberLimit_;
+    return sd.pinned[static_cast<std::size_t>(x)] == 0 && members_.size() <= memberLimit;
   };
   if (!add(e)) return false;
   // The walk's arrays as plain pointers: the members' growth would otherwise
@@ -640,10 +640,8 @@ bool SearchState::propose(search::Random& random, Move& move) {
     move.kind = kKempe;
     move.fromPeriod = from.period;
     move.toPeriod = otherPeriod(s);
-    memberLimit_ = (s >> 48) < sd.cappedKempeShare ? sd.kempeCap : kNoMemberLimit;
-    const bool priced = priceKempe(e, move.toPeriod, move.delta);
-    memberLimit_ = kNoMemberLimit;
-    return priced;
+    return priceKempe(e, move.toPeriod, move.delta,
+                      (s >> 48) < sd.cappedKempeShare ? sd.kempeCap : kNoMemberLimit);
   }
   if (choice >= 65536 - sd.periodSwapShare) {
     if (sd.periods < 2) return false;

@@ -74,9 +74,8 @@ struct SearchData {
 // exam would meet there, and for every (period, room) its load, exams,
 // ROOM_EXCLUSIVE lines and exams per duration; the score is exact.
 class SearchState {
-  static constexpr std::size_t kNoMemberLimit = std::size_t{1} << 40;
-
  public:
+  static constexpr std::size_t kNoMemberLimit = std::size_t{1} << 40;
   enum Kind : std::uint8_t { kMove, kSwap, kKempe };
   struct Move {
     Score delta;
@@ -109,8 +108,9 @@ class SearchState {
   bool priceSwap(Exam a, Exam b, Score& delta) const;
   // Builds the Kempe chain of exam towards period `to` (its neighbours and
   // EXCLUSION partners in the other period, its coincidence partners in its
-  // own, and so on), keeping its members' rooms.
-  bool priceKempe(Exam e, Period to, Score& delta);
+  // own, and so on), keeping its members' rooms; false too once the chain
+  // passes memberLimit members.
+  bool priceKempe(Exam e, Period to, Score& delta, std::size_t memberLimit = kNoMemberLimit);
   // Every exam of two periods exchanged, rooms kept: a Kempe chain whose
   // members are all of both.
   bool pricePeriodSwap(Period home, Period to, Score& delta);
@@ -179,7 +179,6 @@ class SearchState {
   std::vector<std::uint32_t> mark_;
   std::uint32_t epoch_ = 0;
   std::vector<Exam> members_;
-  std::size_t memberLimit_ = kNoMemberLimit;  // a chain longer than this gives up
   std::vector<std::uint32_t> roomMark_;
   std::vector<Room> touchedRooms_;
   std::vector<std::int64_t> roomLoadShift_;
